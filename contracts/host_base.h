@@ -1,0 +1,107 @@
+// What the module uses from the host's base library (Base.dll / libBase.so).
+//
+// Declarations only: every function here is defined out of line in whichever Base library the
+// host ships, and the data members are part of the contract, so a host can build its own Base
+// from this header and drop it in place of ours without rebuilding the module. Rule: the module
+// calls Base only through what is declared here; nothing may be added that a second Base would
+// have to guess.
+#ifndef CONTRACTS_HOST_BASE_H_
+#define CONTRACTS_HOST_BASE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+
+#include "contracts/export.h"
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
+
+namespace base {
+namespace internal {
+
+// A plain, non-recursive mutual-exclusion lock on the platform's native primitive.
+class BASE_API LockImpl {
+ public:
+  LockImpl();
+  ~LockImpl();
+  LockImpl(const LockImpl&) = delete;
+  LockImpl& operator=(const LockImpl&) = delete;
+
+  void Lock();
+  void Unlock();
+
+ private:
+#if defined(_WIN32)
+  // An SRWLOCK, kept opaque so that including this header never pulls in <windows.h>.
+  void* native_lock_ = nullptr;
+#else
+  pthread_mutex_t native_lock_;
+#endif
+};
+
+}  // namespace internal
+
+namespace subtle {
+
+// The thread-safe count that every TaskRunner carries right after its virtual-table pointer.
+class BASE_API RefCountedThreadSafeBase {
+ public:
+  RefCountedThreadSafeBase(const RefCountedThreadSafeBase&) = delete;
+  RefCountedThreadSafeBase& operator=(const RefCountedThreadSafeBase&) = delete;
+
+  void AddRef() const;
+  // True when this call gave back the last reference; the caller then destroys the object.
+  bool Release() const;
+
+ protected:
+  RefCountedThreadSafeBase();
+  ~RefCountedThreadSafeBase();
+
+ private:
+  mutable std::atomic<int32_t> ref_count_{0};
+};
+
+}  // namespace subtle
+
+// The host's task runner. The module only carries references to it and never calls it.
+class BASE_API TaskRunner : public subtle::RefCountedThreadSafeBase {
+ public:
+  TaskRunner();
+  virtual ~TaskRunner();
+};
+
+struct BASE_API TaskRunnerTraits {
+  // Destroys a runner whose last reference has just been given back.
+  static void Destruct(const TaskRunner* runner);
+};
+
+}  // namespace base
+
+namespace logging {
+
+// The lowest severity that is emitted; a message below it is not even built.
+BASE_API int GetMinLogLevel();
+
+// One log message: the text is written into stream(), and destroying the message emits it.
+class BASE_API LogMessage {
+ public:
+  LogMessage(const char* file, int line, int severity);
+  ~LogMessage();
+  LogMessage(const LogMessage&) = delete;
+  LogMessage& operator=(const LogMessage&) = delete;
+
+  std::ostream& stream();
+
+ private:
+  const char* file_;
+  int line_;
+  int severity_;
+  std::ostringstream stream_;
+};
+
+}  // namespace logging
+
+#endif  // CONTRACTS_HOST_BASE_H_

@@ -1,0 +1,66 @@
+// RefPtr<T>: the module's holder of one counted reference.
+//
+//   RefPtr<T> a(p);       p: +1            (null is allowed everywhere)
+//   RefPtr<T> b(a);       p: +1
+//   a = q;                q: +1, a holds q, then p: -1   (new reference before the old one goes)
+//   a = q;                no change        (the same pointer again is safe)
+//   b.reset();            b holds null, then p: -1
+//
+// Rule: a RefPtr owns exactly the one reference it holds. The holder is updated before the old
+// object is released, so code that runs while the old object is destroyed already sees the new
+// value. Receive() lends an empty holder's slot to an out-argument that hands over one reference.
+#ifndef CONTRACTS_REF_PTR_H_
+#define CONTRACTS_REF_PTR_H_
+
+#include <cassert>
+#include <utility>
+
+template <class T>
+class RefPtr {
+ public:
+  RefPtr() = default;
+  RefPtr(T* object) : object_(object) {  // NOLINT(google-explicit-constructor): holders are
+    if (object_ != nullptr) object_->AddRef();  // filled from raw interface pointers everywhere.
+  }
+  RefPtr(const RefPtr& other) : RefPtr(other.object_) {}
+  RefPtr(RefPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  ~RefPtr() {
+    if (object_ != nullptr) object_->Release();
+  }
+
+  // Copy, then swap: the copy takes the new reference before the old one is dropped, and the old
+  // one is dropped only after this holder already stores the new pointer.
+  RefPtr& operator=(T* object) {
+    RefPtr(object).swap(*this);
+    return *this;
+  }
+  RefPtr& operator=(const RefPtr& other) { return *this = other.object_; }
+  RefPtr& operator=(RefPtr&& other) noexcept {
+    RefPtr(std::move(other)).swap(*this);
+    return *this;
+  }
+
+  void reset() {
+    T* previous = std::exchange(object_, nullptr);
+    if (previous != nullptr) previous->Release();
+  }
+
+  // The slot of an empty holder, for an out-argument that stores a pointer carrying one
+  // reference for the receiver; the holder owns that reference from then on.
+  T** Receive() {
+    assert(object_ == nullptr);
+    return &object_;
+  }
+
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  T& operator*() const { return *object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+  void swap(RefPtr& other) noexcept { std::swap(object_, other.object_); }
+
+ private:
+  T* object_ = nullptr;
+};
+
+#endif  // CONTRACTS_REF_PTR_H_

@@ -1,0 +1,31 @@
+// Controls that our own Base library offers beyond the host contract: the minimum log level, a
+// capture of emitted messages and a view of the locks a thread holds.
+//
+// Rule: the module never calls anything declared here, so a host's own Base library need not
+// offer it. Only tests, benchmarks and the sample host use it.
+#ifndef HOST_BASE_BASE_CONTROLS_H_
+#define HOST_BASE_BASE_CONTROLS_H_
+
+#include "contracts/export.h"
+
+namespace logging {
+
+// What GetMinLogLevel answers from now on (the default is 0: everything is logged).
+BASE_API void SetMinLogLevel(int level);
+
+// Receives every emitted message instead of standard error while it is installed; null restores
+// standard error. `text` is only valid during the call.
+using LogCapture = void (*)(void* context, const char* file, int line, int severity,
+                            const char* text);
+BASE_API void SetLogCapture(LogCapture capture, void* context);
+
+}  // namespace logging
+
+namespace base {
+
+// How many LockImpl locks the calling thread holds right now.
+BASE_API int LocksHeldByThisThread();
+
+}  // namespace base
+
+#endif  // HOST_BASE_BASE_CONTROLS_H_

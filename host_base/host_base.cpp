@@ -1,0 +1,125 @@
+// Our own implementation of the host's base library: the lock, the task runner's thread-safe
+// count and logging to standard error.
+#include "contracts/host_base.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "host_base/base_controls.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+thread_local int locks_held_by_thread = 0;
+
+std::atomic<int> min_log_level{0};
+
+// Emission is serialised, so lines from several threads never interleave and a capture is never
+// swapped out while it is receiving a message.
+std::mutex emit_mutex;
+logging::LogCapture log_capture = nullptr;
+void* log_capture_context = nullptr;
+
+const char* SeverityName(int severity) {
+  switch (severity) {
+    case 0:
+      return "INFO";
+    case 1:
+      return "WARNING";
+    case 2:
+      return "ERROR";
+    default:
+      return "FATAL";
+  }
+}
+
+}  // namespace
+
+namespace base {
+namespace internal {
+
+#if defined(_WIN32)
+static_assert(sizeof(SRWLOCK) == sizeof(void*), "the opaque member stands in for an SRWLOCK");
+
+LockImpl::LockImpl() { InitializeSRWLock(reinterpret_cast<PSRWLOCK>(&native_lock_)); }
+LockImpl::~LockImpl() = default;
+void LockImpl::Lock() {
+  AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
+  ++locks_held_by_thread;
+}
+void LockImpl::Unlock() {
+  --locks_held_by_thread;
+  ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
+}
+#else
+LockImpl::LockImpl() { pthread_mutex_init(&native_lock_, nullptr); }
+LockImpl::~LockImpl() { pthread_mutex_destroy(&native_lock_); }
+void LockImpl::Lock() {
+  pthread_mutex_lock(&native_lock_);
+  ++locks_held_by_thread;
+}
+void LockImpl::Unlock() {
+  --locks_held_by_thread;
+  pthread_mutex_unlock(&native_lock_);
+}
+#endif
+
+}  // namespace internal
+
+namespace subtle {
+
+RefCountedThreadSafeBase::RefCountedThreadSafeBase() = default;
+RefCountedThreadSafeBase::~RefCountedThreadSafeBase() = default;
+
+void RefCountedThreadSafeBase::AddRef() const { ref_count_.fetch_add(1, std::memory_order_relaxed); }
+
+bool RefCountedThreadSafeBase::Release() const {
+  // Acquire-release so that whoever destroys the object sees every write made before the other
+  // references were given back.
+  return ref_count_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+}  // namespace subtle
+
+TaskRunner::TaskRunner() = default;
+TaskRunner::~TaskRunner() = default;
+
+void TaskRunnerTraits::Destruct(const TaskRunner* runner) { delete runner; }
+
+int LocksHeldByThisThread() { return locks_held_by_thread; }
+
+}  // namespace base
+
+namespace logging {
+
+int GetMinLogLevel() { return min_log_level.load(std::memory_order_relaxed); }
+
+void SetMinLogLevel(int level) { min_log_level.store(level, std::memory_order_relaxed); }
+
+void SetLogCapture(LogCapture capture, void* context) {
+  std::lock_guard<std::mutex> hold(emit_mutex);
+  log_capture = capture;
+  log_capture_context = context;
+}
+
+LogMessage::LogMessage(const char* file, int line, int severity)
+    : file_(file), line_(line), severity_(severity) {}
+
+LogMessage::~LogMessage() {
+  const std::string text = stream_.str();
+  std::lock_guard<std::mutex> hold(emit_mutex);
+  if (log_capture != nullptr) {
+    log_capture(log_capture_context, file_, line_, severity_, text.c_str());
+    return;
+  }
+  std::fprintf(stderr, "[%s %s(%d)] %s\n", SeverityName(severity_), file_, line_, text.c_str());
+}
+
+std::ostream& LogMessage::stream() { return stream_; }
+
+}  // namespace logging

@@ -1,0 +1,139 @@
+// The instance proxy: construction, the relays in both directions, the disconnect step and the
+// fixed order of teardown.
+#include "proxy/quorlongcnninstanceproxy.h"
+
+#include "contracts/host_base.h"
+
+namespace {
+
+// The destruction message is identified by this file, this line and severity 0; hosts filter on
+// them, so the line stays what it has always been whatever the file's layout.
+constexpr int kDestroyLogLine = 30;
+constexpr int kSeverityInfo = 0;
+
+}  // namespace
+
+// Keeps the proxy alive for the length of a relay after which it still touches its own fields.
+// A host may let go of the instance from inside the relay (a client reacting to a state change
+// by closing it); the proxy is then destroyed when the relay returns, not under its feet. A proxy
+// that nobody references is left exactly as unreferenced as it was.
+class CQuorLongCnnInstanceProxy::RelayGuard {
+ public:
+  explicit RelayGuard(CQuorLongCnnInstanceProxy& proxy) : proxy_(proxy) {
+    proxy_.AddRef();
+    referenced_ = !proxy_.HasOneRef();
+  }
+  ~RelayGuard() {
+    if (referenced_) {
+      proxy_.Release();
+    } else {
+      proxy_.SinkRefCountedBase::Release();
+    }
+  }
+  RelayGuard(const RelayGuard&) = delete;
+  RelayGuard& operator=(const RelayGuard&) = delete;
+
+ private:
+  CQuorLongCnnInstanceProxy& proxy_;
+  bool referenced_;
+};
+
+CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id,
+                                                     VLongCnnEvtCallback* evtCallback,
+                                                     VLongCnnStub* stub,
+                                                     IInstanceProxyOwner* owner)
+    : handle(handle), id(id), key(0), owner(nullptr) {
+  // The sink exists, and is fully bound, before anything is handed to the event callback.
+  sink = new InstProxySink();
+  sink->SetOwner(this);
+  this->evtCallback = evtCallback;
+  this->stub = stub;
+  this->owner = owner;
+  sink->Bind<InstProxySink::kExchange>(&CQuorLongCnnInstanceProxy::Exchange);
+  sink->Bind<InstProxySink::kQueryFlag>(&CQuorLongCnnInstanceProxy::QueryFlag);
+  sink->Bind<InstProxySink::kStop>(&CQuorLongCnnInstanceProxy::Stop);
+  sink->Bind<InstProxySink::kSignal>(&CQuorLongCnnInstanceProxy::Signal);
+  this->evtCallback->SetInstProxy(sink.get());
+  this->evtCallback->GetKey(&key);
+}
+
+CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
+  if (logging::GetMinLogLevel() <= kSeverityInfo) {
+    logging::LogMessage(__FILE__, kDestroyLogLine, kSeverityInfo).stream()
+        << "CQuorLongCnnInstanceProxy destroy";
+  }
+  if (stub) {
+    stub->Stop(handle, id);
+    // A client call made while the stub is being stopped still reaches it; from here on the sink
+    // answers by itself.
+    sink->Unbind();
+    stub->DetachListener(handle, id);
+  }
+  CQuorLongCnnInstanceProxy::OnDisconnectLongCnn();
+  evtCallback.reset();
+  sink->Reset();
+  sink.reset();
+  stub.reset();
+}
+
+bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t handle, int32_t id, uint32_t type) {
+  if (type == kStateQuery) return evtCallback->OnQuery(handle, id);
+  const RelayGuard alive(*this);
+  evtCallback->OnStateChanged(handle, id, type);
+  if (type == kStateReplaced) {
+    this->handle = handle;
+    this->id = id;
+  } else if (type == kStateDisconnected) {
+    CQuorLongCnnInstanceProxy::OnDisconnectLongCnn();
+  }
+  return true;
+}
+
+bool CQuorLongCnnInstanceProxy::OnQuery(uint32_t handle, int32_t id) {
+  return evtCallback->OnQuery(handle, id);
+}
+
+bool CQuorLongCnnInstanceProxy::OnCall1(uint32_t handle, int32_t id, uint32_t value) {
+  return evtCallback->OnCall1(handle, id, value);
+}
+
+bool CQuorLongCnnInstanceProxy::OnCall2(uint32_t handle, int32_t id, uint32_t value,
+                                        uint32_t* inout) {
+  return evtCallback->OnCall2(handle, id, value, inout);
+}
+
+bool CQuorLongCnnInstanceProxy::OnDisconnectLongCnn() {
+  if (owner != nullptr) {
+    owner->OnInstanceProxyClosed(handle, id, key);
+    owner = nullptr;
+  }
+  return true;
+}
+
+bool CQuorLongCnnInstanceProxy::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t* value) {
+  // Without the caller's value there is nothing to hand the stub and nowhere to put its answer.
+  if (!stub || value == nullptr) return false;
+  uint32_t result = 0;
+  const bool answer = stub->Exchange(a, b, c, *value, &result);
+  *value = result;
+  return answer;
+}
+
+bool CQuorLongCnnInstanceProxy::QueryFlag(uint32_t a, uint32_t b) {
+  if (!stub) return false;
+  bool flag = false;
+  stub->QueryFlag(a, b, &flag);
+  return flag;
+}
+
+bool CQuorLongCnnInstanceProxy::Stop(uint32_t a, uint32_t b, uint32_t /*c*/, uint32_t /*d*/) {
+  if (!stub) return false;
+  stub->Stop(a, static_cast<int32_t>(b));
+  return true;
+}
+
+bool CQuorLongCnnInstanceProxy::Signal(uint32_t value) {
+  if (!stub) return false;
+  stub->Signal(value);
+  return true;
+}

@@ -1,0 +1,134 @@
+// The proxy service: set-up, the request path, instance creation and the registry.
+#include "proxy/quorlongcnnproxyservice.h"
+
+#include <cstring>
+#include <utility>
+
+#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/scoped_lock.h"
+
+namespace {
+
+// Requests are filed and looked up under this one identifier, whatever their own.
+constexpr LongCnnGuid kRequestCallbackKey = {};
+
+}  // namespace
+
+bool LongCnnGuidOrder::operator()(const LongCnnGuid& a, const LongCnnGuid& b) const {
+  if (a.data1 != b.data1) return a.data1 < b.data1;
+  return std::memcmp(&a, &b, sizeof(LongCnnGuid)) < 0;
+}
+
+CQuorLongCnnProxyService::CQuorLongCnnProxyService() {
+  requestSink = new RequestListenerSink();
+  requestSink->SetOwner(this);
+  requestSink->Bind<RequestListenerSink::kOnRequest>(&CQuorLongCnnProxyService::DispatchRequest);
+}
+
+CQuorLongCnnProxyService::~CQuorLongCnnProxyService() {
+  // A host that still holds the listener hears true from now on.
+  requestSink->Unbind();
+  requestSink->Reset();
+  requestSink.reset();
+  serviceStub.reset();
+  // The registry's pointers are not references: the proxies are neither told nor released.
+  instances.clear();
+  requestCallbacks.clear();
+}
+
+bool CQuorLongCnnProxyService::RegisterRequestCallback(uint32_t /*unused*/,
+                                                       VBeLongCnnRequestCallback* callback) {
+  if (!serviceStub) return false;
+  // Handed over on every registration: a stub installed since the last one has not had it yet.
+  if (!serviceStub->SetRequestListener(requestSink.get())) return false;
+  requestCallbacks[kRequestCallbackKey] = callback;
+  return true;
+}
+
+bool CQuorLongCnnProxyService::SetServiceStub(VLongCnnServiceStub* stub) {
+  serviceStub = stub;
+  return true;
+}
+
+bool CQuorLongCnnProxyService::DispatchRequest(LongCnnGuid guid, uint32_t a, uint32_t b,
+                                               uint32_t c) {
+  // The table only ever holds the all-zero key, so its first entry is the registered callback:
+  // reading it is one load instead of a tree search on every request.
+  const auto entry = requestCallbacks.begin();
+  if (entry == requestCallbacks.end() || !entry->second) return false;
+  return entry->second->OnBeRequested(guid, a, b, c);
+}
+
+bool CQuorLongCnnProxyService::CreateProbedInstance(uint32_t handle, uint32_t /*unused1*/,
+                                                    uint32_t /*unused2*/,
+                                                    VLongCnnEvtCallback* callback, int32_t id,
+                                                    TaskRunnerRef runner) {
+  if (!serviceStub || callback == nullptr) return false;
+  RefPtr<VLongCnnStub> stub;
+  serviceStub->CreateStub(handle, 0, stub.Receive());
+  if (!stub) return false;
+  const bool probed = stub->Probe(handle, 0);
+  if (probed) CreateInstanceProxy(handle, id, callback, stub.get(), runner);
+  return probed;
+}
+
+bool CQuorLongCnnProxyService::CreateInstance(uint32_t handle, uint32_t stubArg, int32_t id,
+                                              VLongCnnEvtCallback* callback,
+                                              TaskRunnerRef runner) {
+  if (!serviceStub || callback == nullptr) return false;
+  RefPtr<VLongCnnStub> stub;
+  serviceStub->CreateStub(handle, stubArg, stub.Receive());
+  return CreateInstanceProxy(handle, id, callback, stub.get(), runner);
+}
+
+bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
+                                                   VLongCnnEvtCallback* callback,
+                                                   VLongCnnStub* stub, TaskRunnerRef runner) {
+  if (stub == nullptr) return false;
+  auto* proxy = new CQuorLongCnnInstanceProxy(handle, id, callback, stub, this);
+  // Attached before it is filed: a disconnect reported from inside AttachListener finds no entry.
+  // The stub's own reference, if it keeps one, is what keeps the proxy alive.
+  stub->AttachListener(handle, id, proxy, runner);
+
+  // The entry's node is allocated here, outside the lock, so that nothing under the lock can fail
+  // or take long; an entry already filed under `id` is pointed at the new proxy instead, and the
+  // spare node is freed after the lock is given back.
+  InstanceRegistry staging;
+  InstanceRegistry::node_type entry = staging.extract(staging.emplace(id, proxy).first);
+  InstanceRegistry::insert_return_type filed;
+  {
+    ScopedLock hold(lock);
+    filed = instances.insert(std::move(entry));
+    if (!filed.inserted) filed.position->second = proxy;
+  }
+  return true;
+}
+
+bool CQuorLongCnnProxyService::OnInstanceProxyClosed(uint32_t /*handle*/, int32_t /*id*/,
+                                                     int32_t key) {
+  InstanceRegistry::node_type removed;
+  {
+    ScopedLock hold(lock);
+    const auto entry = instances.find(key);
+    if (entry != instances.end()) removed = instances.extract(entry);
+  }
+  return true;
+}
+
+namespace RemoteUtil {
+
+IQuorLongCnnProxyService* GetRemoteInstance() {
+  // The guard of a function-local static is the one-time flag: concurrent first calls build one
+  // service, and a first creation that fails is tried again by the next call. The service is
+  // never destroyed, so no clean-up is registered.
+  static CQuorLongCnnProxyService* const service = new CQuorLongCnnProxyService();
+  return service;
+}
+
+}  // namespace RemoteUtil
+
+namespace HostUtil {
+
+bool StartHost() { return true; }
+
+}  // namespace HostUtil

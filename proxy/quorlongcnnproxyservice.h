@@ -1,0 +1,68 @@
+// CQuorLongCnnProxyService: the process's one proxy service.
+//
+// It routes the host's requests to the one registered request callback and builds connection
+// instances, each an instance proxy attached to a stub made by the host's service stub, filed in
+// `instances` by id.
+//
+// Rule: the registry holds plain pointers that are never followed; the service takes no reference
+// to any instance proxy, and `lock` guards `instances` alone and is never held across a call
+// into the host or a client.
+#ifndef PROXY_QUORLONGCNNPROXYSERVICE_H_
+#define PROXY_QUORLONGCNNPROXYSERVICE_H_
+
+#include <cstdint>
+#include <map>
+
+#include "contracts/host_base.h"
+#include "contracts/instance_proxy_owner.h"
+#include "contracts/long_cnn_guid.h"
+#include "contracts/proxy_service.h"
+#include "contracts/ref_ptr.h"
+#include "contracts/request_listener_sink.h"
+
+class CQuorLongCnnInstanceProxy;
+
+// The order of the request-callback table: the first field as an unsigned number, then all 16
+// bytes in memory order.
+struct LongCnnGuidOrder {
+  bool operator()(const LongCnnGuid& a, const LongCnnGuid& b) const;
+};
+
+class CQuorLongCnnProxyService : public IQuorLongCnnProxyService, public IInstanceProxyOwner {
+ public:
+  CQuorLongCnnProxyService();
+  ~CQuorLongCnnProxyService() override;
+
+  bool RegisterRequestCallback(uint32_t unused, VBeLongCnnRequestCallback* callback) override;
+  bool SetServiceStub(VLongCnnServiceStub* stub) override;
+  bool CreateProbedInstance(uint32_t handle, uint32_t unused1, uint32_t unused2,
+                            VLongCnnEvtCallback* callback, int32_t id,
+                            TaskRunnerRef runner) override;
+  bool CreateInstance(uint32_t handle, uint32_t stubArg, int32_t id, VLongCnnEvtCallback* callback,
+                      TaskRunnerRef runner) override;
+
+  // Where the request listener's OnRequest lands: the request goes, unchanged, to the one
+  // registered callback. False, with nothing called, while no callback is registered.
+  virtual bool DispatchRequest(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c);
+
+  // Removes the entry filed under `key`; the handle and the id are not used. Always true.
+  bool OnInstanceProxyClosed(uint32_t handle, int32_t id, int32_t key) override;
+
+ private:
+  friend struct ProxyServiceInspector;  // lets the tests read the registry
+
+  using RequestCallbackTable =
+      std::map<LongCnnGuid, RefPtr<VBeLongCnnRequestCallback>, LongCnnGuidOrder>;
+  using InstanceRegistry = std::map<int32_t, CQuorLongCnnInstanceProxy*>;
+
+  bool CreateInstanceProxy(uint32_t handle, int32_t id, VLongCnnEvtCallback* callback,
+                           VLongCnnStub* stub, TaskRunnerRef runner);
+
+  base::internal::LockImpl lock;
+  RequestCallbackTable requestCallbacks;
+  InstanceRegistry instances;
+  RefPtr<VLongCnnServiceStub> serviceStub;
+  RefPtr<RequestListenerSink> requestSink;
+};
+
+#endif  // PROXY_QUORLONGCNNPROXYSERVICE_H_
