@@ -1,0 +1,46 @@
+// CallTrace: one ordered record of the calls that cross the module's boundary in a test.
+//
+// Every fake of the kit writes a line per call it receives ("stub1.Stop(7, 3)") into the trace it
+// was given, so a test can assert the order of calls across host, module and client in one place.
+// Rule: the trace is a plain recorder; it never changes what a fake answers.
+#ifndef TESTING_KIT_CALL_TRACE_H_
+#define TESTING_KIT_CALL_TRACE_H_
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorlongcnn_testing {
+
+class CallTrace {
+ public:
+  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  const std::vector<std::string>& lines() const { return lines_; }
+  void Clear() { lines_.clear(); }
+  // The lines from `first` on, for asserting what one step of a test caused.
+  std::vector<std::string> Since(std::size_t first) const {
+    return first < lines_.size() ? std::vector<std::string>(lines_.begin() + first, lines_.end())
+                                 : std::vector<std::string>();
+  }
+  std::size_t size() const { return lines_.size(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Formats "name.Operation(a, b, ...)" for a trace line.
+template <class... Values>
+std::string Call(const std::string& name, const char* operation, const Values&... values) {
+  std::ostringstream line;
+  line << name << '.' << operation << '(';
+  const char* separator = "";
+  ((line << separator << values, separator = ", "), ...);
+  line << ')';
+  return line.str();
+}
+
+}  // namespace quorlongcnn_testing
+
+#endif  // TESTING_KIT_CALL_TRACE_H_

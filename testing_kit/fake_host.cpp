@@ -1,0 +1,102 @@
+#include "testing_kit/fake_host.h"
+
+#include <utility>
+
+namespace quorlongcnn_testing {
+
+FakeStub::~FakeStub() { Record(Call(name_, "~FakeStub")); }
+
+bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
+                              TaskRunnerRef runner) {
+  Record(Call(name_, "AttachListener", handle, id, listener != nullptr ? "listener" : "null",
+              runner.get() != nullptr ? "runner" : "no runner"));
+  attached_runner_ = runner.get();
+  if (keeps_listener) listener_ = listener;
+  if (during_attach) during_attach();
+  return attach_answer;
+}
+
+bool FakeStub::DetachListener(uint32_t handle, int32_t id) {
+  Record(Call(name_, "DetachListener", handle, id));
+  if (during_detach) during_detach();
+  return true;
+}
+
+bool FakeStub::Probe(uint32_t handle, uint32_t value) {
+  Record(Call(name_, "Probe", handle, value));
+  return probe_answer;
+}
+
+bool FakeStub::QueryFlag(uint32_t a, uint32_t b, bool* flag) {
+  Record(Call(name_, "QueryFlag", a, b));
+  if (query_flag_writes) *flag = query_flag_value;
+  return true;
+}
+
+bool FakeStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) {
+  Record(Call(name_, "Exchange", a, b, c, in));
+  if (exchange_writes_output) *out = exchange_output;
+  return exchange_answer;
+}
+
+bool FakeStub::Stop(uint32_t handle, int32_t id) {
+  Record(Call(name_, "Stop", handle, id));
+  if (during_stop) during_stop();
+  return true;
+}
+
+bool FakeStub::Signal(uint32_t value) {
+  Record(Call(name_, "Signal", value));
+  return true;
+}
+
+bool FakeStub::FireStateChanged(uint32_t handle, int32_t id, uint32_t type) {
+  return listener_ && listener_->OnStateChanged(handle, id, type);
+}
+
+bool FakeStub::FireQuery(uint32_t handle, int32_t id) {
+  return listener_ && listener_->OnQuery(handle, id);
+}
+
+bool FakeStub::FireCall1(uint32_t handle, int32_t id, uint32_t value) {
+  return listener_ && listener_->OnCall1(handle, id, value);
+}
+
+bool FakeStub::FireCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) {
+  return listener_ && listener_->OnCall2(handle, id, value, inout);
+}
+
+bool FakeStub::FireDisconnect() { return listener_ && listener_->OnDisconnectLongCnn(); }
+
+void FakeStub::LetGoOfListener() { listener_.reset(); }
+
+FakeServiceStub::~FakeServiceStub() { Record(Call(name_, "~FakeServiceStub")); }
+
+bool FakeServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
+  Record(Call(name_, "SetRequestListener", listener != nullptr ? "listener" : "null"));
+  if (!accepts_listener) return false;
+  listener_ = listener;
+  return true;
+}
+
+bool FakeServiceStub::CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) {
+  Record(Call(name_, "CreateStub", handle, value));
+  if (!yields_stubs) return false;
+  RefPtr<FakeStub> made(new FakeStub("stub" + std::to_string(stubs_.size() + 1), trace_));
+  if (configure_stub) configure_stub(*made);
+  stubs_.push_back(made);
+  // The out-argument carries one reference of its own for the caller.
+  made->AddRef();
+  *stub = made.get();
+  return true;
+}
+
+bool FakeServiceStub::Request(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
+  return listener_ && listener_->OnRequest(guid, a, b, c);
+}
+
+bool FakeServiceStub::RequestAux(uint32_t a, uint32_t b, uint32_t c) {
+  return listener_ && listener_->OnRequestAux(a, b, c);
+}
+
+}  // namespace quorlongcnn_testing

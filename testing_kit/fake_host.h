@@ -1,0 +1,116 @@
+// A small fake host: a service stub that makes stubs, and a stub that keeps its listener, can fire
+// every event at it and records every call it receives.
+//
+//   auto host = MakeCounted<FakeServiceStub>("host", &trace);
+//   service->SetServiceStub(host.get());
+//   service->CreateInstance(7, 0, 3, client.get(), TaskRunnerRef());
+//   FakeStub& stub = host->stub(0);          // attached to the new instance proxy
+//   stub.FireStateChanged(7, 3, 1);          // the proxy relays it to the client
+//   stub.LetGoOfListener();                  // the host's last reference: the proxy is destroyed
+//
+// Rule: a FakeStub holds the one reference that decides the instance proxy's life, from
+// AttachListener until LetGoOfListener (or the stub's own destruction).
+#ifndef TESTING_KIT_FAKE_HOST_H_
+#define TESTING_KIT_FAKE_HOST_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "contracts/quorlongcnn.h"
+#include "testing_kit/call_trace.h"
+#include "testing_kit/counted.h"
+
+namespace quorlongcnn_testing {
+
+class FakeStub : public VLongCnnStub {
+ public:
+  FakeStub(std::string name, CallTrace* trace) : name_(std::move(name)), trace_(trace) {}
+  ~FakeStub() override;
+
+  // What the stub answers.
+  bool probe_answer = true;
+  bool attach_answer = true;
+  bool exchange_answer = true;
+  bool exchange_writes_output = true;
+  uint32_t exchange_output = 0;
+  bool query_flag_writes = true;
+  bool query_flag_value = true;
+  // Whether AttachListener keeps the listener (a host that does not keep it never destroys it).
+  bool keeps_listener = true;
+  // Run inside the named call, after it is recorded: for re-entrant calls from the host's side.
+  std::function<void()> during_attach;
+  std::function<void()> during_stop;
+  std::function<void()> during_detach;
+
+  bool AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
+                      TaskRunnerRef runner) override;
+  bool DetachListener(uint32_t handle, int32_t id) override;
+  bool Probe(uint32_t handle, uint32_t value) override;
+  bool QueryFlag(uint32_t a, uint32_t b, bool* flag) override;
+  bool Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) override;
+  bool Stop(uint32_t handle, int32_t id) override;
+  bool Signal(uint32_t value) override;
+
+  // The host's side of an instance: events sent to the attached listener.
+  bool FireStateChanged(uint32_t handle, int32_t id, uint32_t type);
+  bool FireQuery(uint32_t handle, int32_t id);
+  bool FireCall1(uint32_t handle, int32_t id, uint32_t value);
+  bool FireCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout);
+  bool FireDisconnect();
+  // Drops the stub's reference to its listener: for the module's proxy, its last one.
+  void LetGoOfListener();
+
+  VLongCnnListener* listener() const { return listener_.get(); }
+  // The runner that the last AttachListener carried, as a plain pointer.
+  base::TaskRunner* attached_runner() const { return attached_runner_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  void Record(std::string line) {
+    if (trace_ != nullptr) trace_->Add(std::move(line));
+  }
+
+  std::string name_;
+  CallTrace* trace_;
+  RefPtr<VLongCnnListener> listener_;
+  base::TaskRunner* attached_runner_ = nullptr;
+};
+
+class FakeServiceStub : public VLongCnnServiceStub {
+ public:
+  FakeServiceStub(std::string name, CallTrace* trace) : name_(std::move(name)), trace_(trace) {}
+  ~FakeServiceStub() override;
+
+  bool accepts_listener = true;
+  // False: CreateStub hands back no stub.
+  bool yields_stubs = true;
+  // Applied to every stub this service stub makes, before it is handed out.
+  std::function<void(FakeStub&)> configure_stub;
+
+  bool SetRequestListener(VLongCnnRequestListener* listener) override;
+  bool CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) override;
+
+  // Delivers a request to the listener it holds; false when it holds none.
+  bool Request(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c);
+  bool RequestAux(uint32_t a, uint32_t b, uint32_t c);
+
+  VLongCnnRequestListener* listener() const { return listener_.get(); }
+  std::size_t stub_count() const { return stubs_.size(); }
+  FakeStub& stub(std::size_t index) const { return *stubs_.at(index); }
+
+ private:
+  void Record(std::string line) {
+    if (trace_ != nullptr) trace_->Add(std::move(line));
+  }
+
+  std::string name_;
+  CallTrace* trace_;
+  RefPtr<VLongCnnRequestListener> listener_;
+  std::vector<RefPtr<FakeStub>> stubs_;
+};
+
+}  // namespace quorlongcnn_testing
+
+#endif  // TESTING_KIT_FAKE_HOST_H_

@@ -1,0 +1,93 @@
+// A recording client: a request callback and an event callback that answer what they are told,
+// record every call in a CallTrace and keep the VLongCnnInstProxy they are handed.
+//
+//   auto client = MakeCounted<RecordingEvtCallback>("client", &trace);
+//   client->key = 3;                       // what GetKey writes
+//   ... create an instance with client.get() ...
+//   client->instance()->Signal(5);         // reaches the host's stub through the module
+//
+// Rule: the event callback holds one reference to the instance it was handed, until
+// DropInstance() or its own destruction.
+#ifndef TESTING_KIT_RECORDING_CLIENT_H_
+#define TESTING_KIT_RECORDING_CLIENT_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "contracts/quorlongcnn.h"
+#include "testing_kit/call_trace.h"
+
+namespace quorlongcnn_testing {
+
+class RecordingRequestCallback : public VBeLongCnnRequestCallback {
+ public:
+  RecordingRequestCallback(std::string name, CallTrace* trace)
+      : name_(std::move(name)), trace_(trace) {}
+  ~RecordingRequestCallback() override;
+
+  bool answer = true;
+  // The identifier and values of the last request received.
+  LongCnnGuid last_guid = {};
+  uint32_t last_a = 0, last_b = 0, last_c = 0;
+  int requests = 0;
+
+  bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
+
+ private:
+  std::string name_;
+  CallTrace* trace_;
+};
+
+class RecordingEvtCallback : public VLongCnnEvtCallback {
+ public:
+  RecordingEvtCallback(std::string name, CallTrace* trace)
+      : name_(std::move(name)), trace_(trace) {}
+  ~RecordingEvtCallback() override;
+
+  // What GetKey writes; with writes_key false it writes nothing.
+  int32_t key = 0;
+  bool writes_key = true;
+  // Whether SetInstProxy keeps the instance it is handed.
+  bool keeps_instance = true;
+  bool query_answer = true;
+  bool call1_answer = true;
+  bool call2_answer = true;
+  uint32_t call2_writes = 0;
+  // Run inside the named call, after it is recorded: for re-entrant calls from the client's side.
+  std::function<void()> during_set_inst_proxy;
+  std::function<void(uint32_t type)> during_state_changed;
+
+  bool SetInstProxy(VLongCnnInstProxy* proxy) override;
+  bool GetKey(int32_t* key_out) override;
+  bool OnStateChanged(uint32_t handle, int32_t id, uint32_t type) override;
+  bool OnQuery(uint32_t handle, int32_t id) override;
+  bool OnCall1(uint32_t handle, int32_t id, uint32_t value) override;
+  bool OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) override;
+
+  VLongCnnInstProxy* instance() const { return instance_.get(); }
+  void DropInstance() { instance_.reset(); }
+
+ private:
+  void Record(std::string line) {
+    if (trace_ != nullptr) trace_->Add(std::move(line));
+  }
+
+  std::string name_;
+  CallTrace* trace_;
+  RefPtr<VLongCnnInstProxy> instance_;
+};
+
+// A host task runner that says when it is destroyed.
+class FakeTaskRunner : public base::TaskRunner {
+ public:
+  explicit FakeTaskRunner(int* destroyed) : destroyed_(destroyed) {}
+  ~FakeTaskRunner() override { ++*destroyed_; }
+
+ private:
+  int* destroyed_;
+};
+
+}  // namespace quorlongcnn_testing
+
+#endif  // TESTING_KIT_RECORDING_CLIENT_H_
