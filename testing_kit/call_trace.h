@@ -35,7 +35,7 @@ template <class... Values>
 std::string Call(const std::string& name, const char* operation, const Values&... values) {
   std::ostringstream line;
   line << name << '.' << operation << '(';
-  const char* separator = "";
+  [[maybe_unused]] const char* separator = "";
   ((line << separator << values, separator = ", "), ...);
   line << ')';
   return line.str();
