@@ -1,0 +1,199 @@
+// The binary-facing facts that hosts and clients compile against: sizes, where the count sits,
+// and the slot of every virtual operation.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "contracts/inst_proxy_sink.h"
+#include "contracts/quorlongcnn.h"
+#include "contracts/request_listener_sink.h"
+#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/quorlongcnnproxyservice.h"
+#include "testing_kit/recording_client.h"
+
+namespace {
+
+// Under the Itanium C++ ABI (used on Linux and by mingw-w64), a pointer to a virtual member
+// operation holds 1 + the operation's byte offset in the virtual table.
+template <class Method>
+std::ptrdiff_t SlotOf(Method method) {
+  static_assert(sizeof(Method) == 2 * sizeof(void*), "an Itanium member pointer");
+  std::uintptr_t words[2];
+  std::memcpy(words, &method, sizeof(words));
+  EXPECT_EQ(words[0] % sizeof(void*), 1u) << "not a virtual operation";
+  return static_cast<std::ptrdiff_t>((words[0] - 1) / sizeof(void*));
+}
+
+// Slots 0 and 1 are the two destructor entries, so the first operation sits in slot 2.
+constexpr std::ptrdiff_t kFirst = 2;
+
+TEST(Layout, ValueTypes) {
+  EXPECT_EQ(sizeof(LongCnnGuid), 16u);
+  EXPECT_TRUE(std::is_standard_layout<LongCnnGuid>::value);
+  EXPECT_EQ(offsetof(LongCnnGuid, data1), 0u);
+  EXPECT_EQ(offsetof(LongCnnGuid, data2), 4u);
+  EXPECT_EQ(offsetof(LongCnnGuid, data3), 6u);
+  EXPECT_EQ(offsetof(LongCnnGuid, data4), 8u);
+  EXPECT_EQ(sizeof(TaskRunnerRef), sizeof(void*));
+  EXPECT_EQ(sizeof(RefPtr<VLongCnnStub>), sizeof(void*));
+  EXPECT_EQ(sizeof(bool), 1u);
+}
+
+TEST(Layout, CountingClassesHoldOneCountAndCannotBeCopied) {
+  EXPECT_EQ(sizeof(SinkRefCountedBase), 4u);
+  EXPECT_EQ(sizeof(SinkRefCounted<VLongCnnStub>), 4u);
+  EXPECT_FALSE(std::is_copy_constructible<SinkRefCountedBase>::value);
+  EXPECT_FALSE(std::is_copy_assignable<SinkRefCountedBase>::value);
+  EXPECT_FALSE(std::is_copy_constructible<VLongCnnStub>::value);
+  EXPECT_FALSE(std::is_copy_assignable<VLongCnnEvtCallback>::value);
+  EXPECT_FALSE(std::has_virtual_destructor<SinkRefCountedBase>::value);
+  EXPECT_TRUE(std::has_virtual_destructor<VLongCnnStub>::value);
+}
+
+// Reads the 32-bit value directly after an object's virtual-table pointer.
+int32_t WordAfterVtable(const void* object) {
+  int32_t value;
+  std::memcpy(&value, static_cast<const char*>(object) + sizeof(void*), sizeof(value));
+  return value;
+}
+
+TEST(Layout, CountFollowsTheVirtualTablePointer) {
+  quorlongcnn_testing::RecordingEvtCallback callback("c", nullptr);
+  EXPECT_EQ(WordAfterVtable(&callback), 0);
+  callback.AddRef();
+  callback.AddRef();
+  callback.AddRef();
+  EXPECT_EQ(WordAfterVtable(&callback), 3);
+  callback.Release();
+  EXPECT_EQ(WordAfterVtable(&callback), 2);
+  callback.Release();
+  // The last reference is left to the object on the stack: taking it would destroy it.
+  EXPECT_TRUE(callback.HasOneRef());
+  EXPECT_EQ(static_cast<const void*>(static_cast<VLongCnnEvtCallback*>(&callback)),
+            static_cast<const void*>(&callback));
+}
+
+TEST(Layout, TaskRunnerCountFollowsItsVirtualTablePointer) {
+  int destroyed = 0;
+  auto* runner = new quorlongcnn_testing::FakeTaskRunner(&destroyed);
+  {
+    TaskRunnerRef first(runner);
+    TaskRunnerRef second(first);
+    EXPECT_EQ(WordAfterVtable(runner), 2);
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Layout, ServiceInterfaceIsItsVirtualTablePointerAlone) {
+  EXPECT_EQ(sizeof(IQuorLongCnnProxyService), sizeof(void*));
+  EXPECT_EQ(sizeof(IInstanceProxyOwner), sizeof(void*));
+  EXPECT_TRUE(std::is_copy_assignable<IQuorLongCnnProxyService>::value);
+}
+
+TEST(Layout, ServiceInterfaceCopyAssignmentAnswersTheObjectAssignedTo) {
+  // The operations are pure, so a concrete class stands in; its own data shows what is copied.
+  struct Service : IQuorLongCnnProxyService {
+    bool RegisterRequestCallback(uint32_t, VBeLongCnnRequestCallback*) override { return true; }
+    bool SetServiceStub(VLongCnnServiceStub*) override { return true; }
+    bool CreateProbedInstance(uint32_t, uint32_t, uint32_t, VLongCnnEvtCallback*, int32_t,
+                              TaskRunnerRef) override {
+      return true;
+    }
+    bool CreateInstance(uint32_t, uint32_t, int32_t, VLongCnnEvtCallback*,
+                        TaskRunnerRef) override {
+      return true;
+    }
+  };
+  Service a;
+  Service b;
+  IQuorLongCnnProxyService& as_interface = a;
+  EXPECT_EQ(&(as_interface = b), &as_interface);
+  Service copy(a);  // through the interface's exported copy constructor
+  EXPECT_TRUE(copy.SetServiceStub(nullptr));
+}
+
+TEST(Layout, VirtualOperationsSitInTheirPinnedSlots) {
+  struct Case {
+    const char* name;
+    std::ptrdiff_t slot;
+    std::ptrdiff_t expected;
+  };
+  const Case cases[] = {
+      {"IQuorLongCnnProxyService::RegisterRequestCallback",
+       SlotOf(&IQuorLongCnnProxyService::RegisterRequestCallback), kFirst + 0},
+      {"IQuorLongCnnProxyService::SetServiceStub", SlotOf(&IQuorLongCnnProxyService::SetServiceStub),
+       kFirst + 1},
+      {"IQuorLongCnnProxyService::CreateProbedInstance",
+       SlotOf(&IQuorLongCnnProxyService::CreateProbedInstance), kFirst + 2},
+      {"IQuorLongCnnProxyService::CreateInstance", SlotOf(&IQuorLongCnnProxyService::CreateInstance),
+       kFirst + 3},
+      {"CQuorLongCnnProxyService::DispatchRequest",
+       SlotOf(&CQuorLongCnnProxyService::DispatchRequest), kFirst + 4},
+      {"VLongCnnServiceStub::SetRequestListener", SlotOf(&VLongCnnServiceStub::SetRequestListener),
+       kFirst + 0},
+      {"VLongCnnServiceStub::CreateStub", SlotOf(&VLongCnnServiceStub::CreateStub), kFirst + 1},
+      {"VLongCnnRequestListener::OnRequest", SlotOf(&VLongCnnRequestListener::OnRequest),
+       kFirst + 0},
+      {"VLongCnnRequestListener::OnRequestAux", SlotOf(&VLongCnnRequestListener::OnRequestAux),
+       kFirst + 1},
+      {"VBeLongCnnRequestCallback::OnBeRequested",
+       SlotOf(&VBeLongCnnRequestCallback::OnBeRequested), kFirst + 0},
+      {"VLongCnnStub::AttachListener", SlotOf(&VLongCnnStub::AttachListener), kFirst + 0},
+      {"VLongCnnStub::DetachListener", SlotOf(&VLongCnnStub::DetachListener), kFirst + 1},
+      {"VLongCnnStub::Probe", SlotOf(&VLongCnnStub::Probe), kFirst + 2},
+      {"VLongCnnStub::QueryFlag", SlotOf(&VLongCnnStub::QueryFlag), kFirst + 3},
+      {"VLongCnnStub::Exchange", SlotOf(&VLongCnnStub::Exchange), kFirst + 4},
+      {"VLongCnnStub::Stop", SlotOf(&VLongCnnStub::Stop), kFirst + 5},
+      {"VLongCnnStub::Signal", SlotOf(&VLongCnnStub::Signal), kFirst + 6},
+      {"VLongCnnListener::OnStateChanged", SlotOf(&VLongCnnListener::OnStateChanged), kFirst + 0},
+      {"VLongCnnListener::OnQuery", SlotOf(&VLongCnnListener::OnQuery), kFirst + 1},
+      {"VLongCnnListener::OnCall1", SlotOf(&VLongCnnListener::OnCall1), kFirst + 2},
+      {"VLongCnnListener::OnCall2", SlotOf(&VLongCnnListener::OnCall2), kFirst + 3},
+      {"VLongCnnListener::OnDisconnectLongCnn", SlotOf(&VLongCnnListener::OnDisconnectLongCnn),
+       kFirst + 4},
+      {"CQuorLongCnnInstanceProxy::Exchange", SlotOf(&CQuorLongCnnInstanceProxy::Exchange),
+       kFirst + 5},
+      {"CQuorLongCnnInstanceProxy::QueryFlag", SlotOf(&CQuorLongCnnInstanceProxy::QueryFlag),
+       kFirst + 6},
+      {"CQuorLongCnnInstanceProxy::Stop", SlotOf(&CQuorLongCnnInstanceProxy::Stop), kFirst + 7},
+      {"CQuorLongCnnInstanceProxy::Signal", SlotOf(&CQuorLongCnnInstanceProxy::Signal),
+       kFirst + 8},
+      {"VLongCnnEvtCallback::SetInstProxy", SlotOf(&VLongCnnEvtCallback::SetInstProxy),
+       kFirst + 0},
+      {"VLongCnnEvtCallback::GetKey", SlotOf(&VLongCnnEvtCallback::GetKey), kFirst + 1},
+      {"VLongCnnEvtCallback::OnStateChanged", SlotOf(&VLongCnnEvtCallback::OnStateChanged),
+       kFirst + 2},
+      {"VLongCnnEvtCallback::OnQuery", SlotOf(&VLongCnnEvtCallback::OnQuery), kFirst + 3},
+      {"VLongCnnEvtCallback::OnCall1", SlotOf(&VLongCnnEvtCallback::OnCall1), kFirst + 4},
+      {"VLongCnnEvtCallback::OnCall2", SlotOf(&VLongCnnEvtCallback::OnCall2), kFirst + 5},
+      {"VLongCnnInstProxy::Exchange", SlotOf(&VLongCnnInstProxy::Exchange), kFirst + 0},
+      {"VLongCnnInstProxy::QueryFlag", SlotOf(&VLongCnnInstProxy::QueryFlag), kFirst + 1},
+      {"VLongCnnInstProxy::Stop", SlotOf(&VLongCnnInstProxy::Stop), kFirst + 2},
+      {"VLongCnnInstProxy::Signal", SlotOf(&VLongCnnInstProxy::Signal), kFirst + 3},
+      {"IInstanceProxyOwner::OnInstanceProxyClosed",
+       SlotOf(&IInstanceProxyOwner::OnInstanceProxyClosed), kFirst + 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.name;
+}
+
+TEST(Layout, ServiceBasesComeInTheirOrder) {
+  CQuorLongCnnProxyService service;
+  IQuorLongCnnProxyService* primary = &service;
+  IInstanceProxyOwner* owner = &service;
+  EXPECT_EQ(static_cast<void*>(primary), static_cast<void*>(&service));
+  EXPECT_EQ(reinterpret_cast<char*>(owner) - reinterpret_cast<char*>(&service),
+            static_cast<std::ptrdiff_t>(sizeof(void*)));
+}
+
+TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
+  // The proxy: the listener's table pointer and count, then its seven fields.
+  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 56u : 36u);
+  // The sink: table pointer, count, owner link and four member-operation bindings.
+  EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 88u : 44u);
+  EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 56u : 28u);
+}
+
+}  // namespace

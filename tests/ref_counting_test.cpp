@@ -1,0 +1,194 @@
+// The counting classes, RefPtr and TaskRunnerRef: what each operation does to a count, and when
+// an object is destroyed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contracts/quorlongcnn.h"
+#include "testing_kit/recording_client.h"
+
+namespace {
+
+using quorlongcnn_testing::FakeTaskRunner;
+
+// A counted object that records its destruction and can look at a holder while it dies.
+class Probe : public VLongCnnInstProxy {
+ public:
+  Probe(std::vector<std::string>* events, std::string name)
+      : events_(events), name_(std::move(name)) {}
+  ~Probe() override {
+    events_->push_back(name_ + " destroyed");
+    if (watched_ != nullptr) {
+      events_->push_back(watched_->get() == nullptr ? "holder empty" : "holder set");
+    }
+  }
+  void Watch(const RefPtr<VLongCnnInstProxy>* holder) { watched_ = holder; }
+  // Reaches the protected base operation, to see its own answer.
+  bool BaseRelease() const { return SinkRefCountedBase::Release(); }
+  void BaseAddRef() const { SinkRefCountedBase::AddRef(); }
+
+  bool Exchange(uint32_t, uint32_t, uint32_t, uint32_t*) override { return true; }
+  bool QueryFlag(uint32_t, uint32_t) override { return true; }
+  bool Stop(uint32_t, uint32_t, uint32_t, uint32_t) override { return true; }
+  bool Signal(uint32_t) override { return true; }
+
+ private:
+  std::vector<std::string>* events_;
+  std::string name_;
+  const RefPtr<VLongCnnInstProxy>* watched_ = nullptr;
+};
+
+TEST(SinkRefCounted, HasOneRefOnlyAtExactlyOneReference) {
+  std::vector<std::string> events;
+  auto* probe = new Probe(&events, "p");
+  EXPECT_FALSE(probe->HasOneRef());
+  probe->AddRef();
+  EXPECT_TRUE(probe->HasOneRef());
+  probe->AddRef();
+  EXPECT_FALSE(probe->HasOneRef());
+  probe->Release();
+  EXPECT_TRUE(probe->HasOneRef());
+  EXPECT_TRUE(events.empty());
+  probe->Release();
+  EXPECT_EQ(events, std::vector<std::string>{"p destroyed"});
+}
+
+TEST(SinkRefCounted, BaseReleaseAnswersTrueOnlyWhenTheCountReachesZero) {
+  std::vector<std::string> events;
+  auto* probe = new Probe(&events, "p");
+  probe->BaseAddRef();
+  probe->BaseAddRef();
+  EXPECT_FALSE(probe->BaseRelease());
+  EXPECT_TRUE(probe->BaseRelease());
+  // The base only counts: destruction is the template's job.
+  EXPECT_TRUE(events.empty());
+  delete probe;
+}
+
+TEST(SinkRefCounted, LastReleaseDestroysThroughTheVirtualDestructor) {
+  std::vector<std::string> events;
+  VLongCnnInstProxy* as_interface = new Probe(&events, "p");
+  as_interface->AddRef();
+  as_interface->AddRef();
+  as_interface->Release();
+  EXPECT_TRUE(events.empty());
+  as_interface->Release();
+  EXPECT_EQ(events, std::vector<std::string>{"p destroyed"});
+}
+
+TEST(RefPtr, HoldsExactlyOneReferenceThroughCopiesAndMoves) {
+  std::vector<std::string> events;
+  auto* probe = new Probe(&events, "p");
+  {
+    RefPtr<VLongCnnInstProxy> first(probe);
+    EXPECT_TRUE(probe->HasOneRef());
+    RefPtr<VLongCnnInstProxy> copy(first);
+    EXPECT_FALSE(probe->HasOneRef());
+    RefPtr<VLongCnnInstProxy> moved(std::move(copy));
+    EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_FALSE(probe->HasOneRef());
+    moved.reset();
+    EXPECT_TRUE(probe->HasOneRef());
+    EXPECT_EQ(first.get(), probe);
+    EXPECT_EQ(&*first, probe);
+    EXPECT_TRUE(static_cast<bool>(first));
+  }
+  EXPECT_EQ(events, std::vector<std::string>{"p destroyed"});
+}
+
+TEST(RefPtr, AssigningTheHeldPointerKeepsTheOnlyReference) {
+  std::vector<std::string> events;
+  auto* probe = new Probe(&events, "p");
+  RefPtr<VLongCnnInstProxy> holder(probe);
+  holder = probe;
+  EXPECT_TRUE(probe->HasOneRef());
+  const RefPtr<VLongCnnInstProxy>& same = holder;
+  holder = same;
+  EXPECT_TRUE(probe->HasOneRef());
+  EXPECT_TRUE(events.empty());
+}
+
+TEST(RefPtr, AssignmentStoresTheNewPointerBeforeTheOldOneDies) {
+  std::vector<std::string> events;
+  auto* old_object = new Probe(&events, "old");
+  auto* new_object = new Probe(&events, "new");
+  RefPtr<VLongCnnInstProxy> holder(old_object);
+  old_object->Watch(&holder);
+  holder = new_object;
+  EXPECT_EQ(events, (std::vector<std::string>{"old destroyed", "holder set"}));
+  EXPECT_EQ(holder.get(), new_object);
+  EXPECT_TRUE(new_object->HasOneRef());
+}
+
+TEST(RefPtr, ClearingEmptiesTheHolderBeforeTheObjectDies) {
+  std::vector<std::string> events;
+  auto* probe = new Probe(&events, "p");
+  RefPtr<VLongCnnInstProxy> holder(probe);
+  probe->Watch(&holder);
+  holder.reset();
+  EXPECT_EQ(events, (std::vector<std::string>{"p destroyed", "holder empty"}));
+  holder.reset();  // clearing an empty holder is safe
+}
+
+TEST(RefPtr, NullIsSafeEverywhere) {
+  RefPtr<VLongCnnInstProxy> empty;
+  RefPtr<VLongCnnInstProxy> from_null(nullptr);
+  RefPtr<VLongCnnInstProxy> copy(empty);
+  copy = nullptr;
+  copy = empty;
+  copy.reset();
+  EXPECT_FALSE(static_cast<bool>(copy));
+  EXPECT_EQ(from_null.get(), nullptr);
+}
+
+TEST(RefPtr, ReceiveTakesOverTheReferenceAnOutArgumentHandsBack) {
+  std::vector<std::string> events;
+  auto* probe = new Probe(&events, "p");
+  {
+    RefPtr<VLongCnnInstProxy> holder;
+    // What an out-argument does: store a pointer that carries one reference for the receiver.
+    VLongCnnInstProxy** slot = holder.Receive();
+    probe->AddRef();
+    *slot = probe;
+    EXPECT_TRUE(probe->HasOneRef());
+  }
+  EXPECT_EQ(events, std::vector<std::string>{"p destroyed"});
+}
+
+TEST(TaskRunnerRef, EveryCopyTakesAReferenceAndTheLastDropDestructsOnce) {
+  int destroyed = 0;
+  {
+    TaskRunnerRef first(new FakeTaskRunner(&destroyed));
+    TaskRunnerRef copy = first;
+    TaskRunnerRef assigned;
+    assigned = copy;
+    TaskRunnerRef moved(std::move(copy));
+    EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_EQ(moved.get(), first.get());
+    first = TaskRunnerRef();
+    assigned = TaskRunnerRef();
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(TaskRunnerRef, SelfAssignmentKeepsTheRunner) {
+  int destroyed = 0;
+  TaskRunnerRef only(new FakeTaskRunner(&destroyed));
+  const TaskRunnerRef& same = only;
+  only = same;
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_NE(only.get(), nullptr);
+}
+
+TEST(TaskRunnerRef, NullPassesThroughEveryCopyAndDrop) {
+  TaskRunnerRef empty;
+  TaskRunnerRef copy = empty;
+  TaskRunnerRef from_null(nullptr);
+  copy = from_null;
+  EXPECT_EQ(copy.get(), nullptr);
+}
+
+}  // namespace
