@@ -14,10 +14,9 @@
 
 template <class Owner>
 class InstProxySinkOf final
-    : public BoundMethodSink<VLongCnnInstProxy, Owner,
-                             bool(uint32_t, uint32_t, uint32_t, uint32_t*),
-                             bool(uint32_t, uint32_t), bool(uint32_t, uint32_t, uint32_t, uint32_t),
-                             bool(uint32_t)> {
+    : public BoundMethodSink<
+          VLongCnnInstProxy, Owner, bool(uint32_t, uint32_t, uint32_t, uint32_t*),
+          bool(uint32_t, uint32_t), bool(uint32_t, uint32_t, uint32_t, uint32_t), bool(uint32_t)> {
  public:
   enum : std::size_t { kExchange, kQueryFlag, kStop, kSignal };
 

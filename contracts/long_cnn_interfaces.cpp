@@ -9,7 +9,9 @@ VLongCnnRequestListener::~VLongCnnRequestListener() = default;
 
 VLongCnnListener::VLongCnnListener() = default;
 VLongCnnListener::~VLongCnnListener() = default;
-bool VLongCnnListener::OnDisconnectLongCnn() { return false; }
+bool VLongCnnListener::OnDisconnectLongCnn() {
+  return false;
+}
 
 VLongCnnStub::VLongCnnStub() = default;
 VLongCnnStub::~VLongCnnStub() = default;

@@ -19,7 +19,7 @@ template <class T>
 class RefPtr {
  public:
   RefPtr() = default;
-  RefPtr(T* object) : object_(object) {  // NOLINT(google-explicit-constructor): holders are
+  RefPtr(T* object) : object_(object) {         // NOLINT(google-explicit-constructor): holders are
     if (object_ != nullptr) object_->AddRef();  // filled from raw interface pointers everywhere.
   }
   RefPtr(const RefPtr& other) : RefPtr(other.object_) {}

@@ -7,11 +7,17 @@ SinkRefCountedBase::SinkRefCountedBase() : ref_count_(0) {}
 
 SinkRefCountedBase::~SinkRefCountedBase() = default;
 
-bool SinkRefCountedBase::HasOneRef() const { return ref_count_ == 1; }
+bool SinkRefCountedBase::HasOneRef() const {
+  return ref_count_ == 1;
+}
 
-void SinkRefCountedBase::AddRef() const { ++ref_count_; }
+void SinkRefCountedBase::AddRef() const {
+  ++ref_count_;
+}
 
-bool SinkRefCountedBase::Release() const { return --ref_count_ == 0; }
+bool SinkRefCountedBase::Release() const {
+  return --ref_count_ == 0;
+}
 
 template <class T>
 SinkRefCounted<T>::SinkRefCounted() = default;

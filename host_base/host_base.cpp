@@ -46,7 +46,9 @@ namespace internal {
 #if defined(_WIN32)
 static_assert(sizeof(SRWLOCK) == sizeof(void*), "the opaque member stands in for an SRWLOCK");
 
-LockImpl::LockImpl() { InitializeSRWLock(reinterpret_cast<PSRWLOCK>(&native_lock_)); }
+LockImpl::LockImpl() {
+  InitializeSRWLock(reinterpret_cast<PSRWLOCK>(&native_lock_));
+}
 LockImpl::~LockImpl() = default;
 void LockImpl::Lock() {
   AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
@@ -57,8 +59,12 @@ void LockImpl::Unlock() {
   ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
 }
 #else
-LockImpl::LockImpl() { pthread_mutex_init(&native_lock_, nullptr); }
-LockImpl::~LockImpl() { pthread_mutex_destroy(&native_lock_); }
+LockImpl::LockImpl() {
+  pthread_mutex_init(&native_lock_, nullptr);
+}
+LockImpl::~LockImpl() {
+  pthread_mutex_destroy(&native_lock_);
+}
 void LockImpl::Lock() {
   pthread_mutex_lock(&native_lock_);
   ++locks_held_by_thread;
@@ -76,7 +82,9 @@ namespace subtle {
 RefCountedThreadSafeBase::RefCountedThreadSafeBase() = default;
 RefCountedThreadSafeBase::~RefCountedThreadSafeBase() = default;
 
-void RefCountedThreadSafeBase::AddRef() const { ref_count_.fetch_add(1, std::memory_order_relaxed); }
+void RefCountedThreadSafeBase::AddRef() const {
+  ref_count_.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool RefCountedThreadSafeBase::Release() const {
   // Acquire-release so that whoever destroys the object sees every write made before the other
@@ -89,17 +97,25 @@ bool RefCountedThreadSafeBase::Release() const {
 TaskRunner::TaskRunner() = default;
 TaskRunner::~TaskRunner() = default;
 
-void TaskRunnerTraits::Destruct(const TaskRunner* runner) { delete runner; }
+void TaskRunnerTraits::Destruct(const TaskRunner* runner) {
+  delete runner;
+}
 
-int LocksHeldByThisThread() { return locks_held_by_thread; }
+int LocksHeldByThisThread() {
+  return locks_held_by_thread;
+}
 
 }  // namespace base
 
 namespace logging {
 
-int GetMinLogLevel() { return min_log_level.load(std::memory_order_relaxed); }
+int GetMinLogLevel() {
+  return min_log_level.load(std::memory_order_relaxed);
+}
 
-void SetMinLogLevel(int level) { min_log_level.store(level, std::memory_order_relaxed); }
+void SetMinLogLevel(int level) {
+  min_log_level.store(level, std::memory_order_relaxed);
+}
 
 void SetLogCapture(LogCapture capture, void* context) {
   std::lock_guard<std::mutex> hold(emit_mutex);
@@ -120,6 +136,8 @@ LogMessage::~LogMessage() {
   std::fprintf(stderr, "[%s %s(%d)] %s\n", SeverityName(severity_), file_, line_, text.c_str());
 }
 
-std::ostream& LogMessage::stream() { return stream_; }
+std::ostream& LogMessage::stream() {
+  return stream_;
+}
 
 }  // namespace logging

@@ -40,8 +40,7 @@ class CQuorLongCnnInstanceProxy::RelayGuard {
 
 CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id,
                                                      VLongCnnEvtCallback* evtCallback,
-                                                     VLongCnnStub* stub,
-                                                     IInstanceProxyOwner* owner)
+                                                     VLongCnnStub* stub, IInstanceProxyOwner* owner)
     : handle(handle), id(id), key(0), owner(nullptr) {
   // The sink exists, and is fully bound, before anything is handed to the event callback.
   sink = new InstProxySink();

@@ -73,8 +73,7 @@ bool CQuorLongCnnProxyService::CreateProbedInstance(uint32_t handle, uint32_t /*
 }
 
 bool CQuorLongCnnProxyService::CreateInstance(uint32_t handle, uint32_t stubArg, int32_t id,
-                                              VLongCnnEvtCallback* callback,
-                                              TaskRunnerRef runner) {
+                                              VLongCnnEvtCallback* callback, TaskRunnerRef runner) {
   if (!serviceStub || callback == nullptr) return false;
   RefPtr<VLongCnnStub> stub;
   serviceStub->CreateStub(handle, stubArg, stub.Receive());
@@ -129,6 +128,8 @@ IQuorLongCnnProxyService* GetRemoteInstance() {
 
 namespace HostUtil {
 
-bool StartHost() { return true; }
+bool StartHost() {
+  return true;
+}
 
 }  // namespace HostUtil

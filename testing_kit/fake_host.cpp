@@ -4,7 +4,9 @@
 
 namespace quorlongcnn_testing {
 
-FakeStub::~FakeStub() { Record(Call(name_, "~FakeStub")); }
+FakeStub::~FakeStub() {
+  Record(Call(name_, "~FakeStub"));
+}
 
 bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
@@ -12,6 +14,7 @@ bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* lis
               runner.get() != nullptr ? "runner" : "no runner"));
   attached_runner_ = runner.get();
   if (keeps_listener) listener_ = listener;
+  if (keeps_runner) kept_runner_ = runner;
   if (during_attach) during_attach();
   return attach_answer;
 }
@@ -66,11 +69,20 @@ bool FakeStub::FireCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* 
   return listener_ && listener_->OnCall2(handle, id, value, inout);
 }
 
-bool FakeStub::FireDisconnect() { return listener_ && listener_->OnDisconnectLongCnn(); }
+bool FakeStub::FireDisconnect() {
+  return listener_ && listener_->OnDisconnectLongCnn();
+}
 
-void FakeStub::LetGoOfListener() { listener_.reset(); }
+void FakeStub::LetGoOfListener() {
+  listener_.reset();
+}
 
-FakeServiceStub::~FakeServiceStub() { Record(Call(name_, "~FakeServiceStub")); }
+FakeServiceStub::~FakeServiceStub() {
+  Record(Call(name_, "~FakeServiceStub"));
+  // A host that goes away lets go of its instances first; each listener holds its stub, so the
+  // stubs can only die once their listeners are gone.
+  for (const RefPtr<FakeStub>& stub : stubs_) stub->LetGoOfListener();
+}
 
 bool FakeServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
   Record(Call(name_, "SetRequestListener", listener != nullptr ? "listener" : "null"));

@@ -39,6 +39,8 @@ class FakeStub : public VLongCnnStub {
   bool query_flag_value = true;
   // Whether AttachListener keeps the listener (a host that does not keep it never destroys it).
   bool keeps_listener = true;
+  // Whether AttachListener keeps a copy of the runner it carries.
+  bool keeps_runner = false;
   // Run inside the named call, after it is recorded: for re-entrant calls from the host's side.
   std::function<void()> during_attach;
   std::function<void()> during_stop;
@@ -76,6 +78,7 @@ class FakeStub : public VLongCnnStub {
   CallTrace* trace_;
   RefPtr<VLongCnnListener> listener_;
   base::TaskRunner* attached_runner_ = nullptr;
+  TaskRunnerRef kept_runner_;
 };
 
 class FakeServiceStub : public VLongCnnServiceStub {

@@ -23,8 +23,7 @@ class MockServiceStub : public VLongCnnServiceStub {
  public:
   ~MockServiceStub() override { Destroyed(); }
   MOCK_METHOD(bool, SetRequestListener, (VLongCnnRequestListener * listener), (override));
-  MOCK_METHOD(bool, CreateStub, (uint32_t handle, uint32_t value, VLongCnnStub** stub),
-              (override));
+  MOCK_METHOD(bool, CreateStub, (uint32_t handle, uint32_t value, VLongCnnStub** stub), (override));
   MOCK_METHOD(void, Destroyed, ());
 };
 

@@ -8,8 +8,7 @@ RecordingRequestCallback::~RecordingRequestCallback() {
   if (trace_ != nullptr) trace_->Add(Call(name_, "~RecordingRequestCallback"));
 }
 
-bool RecordingRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b,
-                                             uint32_t c) {
+bool RecordingRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
   if (trace_ != nullptr) trace_->Add(Call(name_, "OnBeRequested", guid.data1, a, b, c));
   last_guid = guid;
   last_a = a;
@@ -19,7 +18,9 @@ bool RecordingRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint3
   return answer;
 }
 
-RecordingEvtCallback::~RecordingEvtCallback() { Record(Call(name_, "~RecordingEvtCallback")); }
+RecordingEvtCallback::~RecordingEvtCallback() {
+  Record(Call(name_, "~RecordingEvtCallback"));
+}
 
 bool RecordingEvtCallback::SetInstProxy(VLongCnnInstProxy* proxy) {
   Record(Call(name_, "SetInstProxy", proxy != nullptr ? "instance" : "null"));
@@ -50,8 +51,7 @@ bool RecordingEvtCallback::OnCall1(uint32_t handle, int32_t id, uint32_t value) 
   return call1_answer;
 }
 
-bool RecordingEvtCallback::OnCall2(uint32_t handle, int32_t id, uint32_t value,
-                                   uint32_t* inout) {
+bool RecordingEvtCallback::OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) {
   Record(Call(name_, "OnCall2", handle, id, value, inout != nullptr ? *inout : 0u));
   if (inout != nullptr) *inout = call2_writes;
   return call2_answer;

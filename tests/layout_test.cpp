@@ -102,8 +102,7 @@ TEST(Layout, ServiceInterfaceCopyAssignmentAnswersTheObjectAssignedTo) {
                               TaskRunnerRef) override {
       return true;
     }
-    bool CreateInstance(uint32_t, uint32_t, int32_t, VLongCnnEvtCallback*,
-                        TaskRunnerRef) override {
+    bool CreateInstance(uint32_t, uint32_t, int32_t, VLongCnnEvtCallback*, TaskRunnerRef) override {
       return true;
     }
   };
@@ -124,12 +123,12 @@ TEST(Layout, VirtualOperationsSitInTheirPinnedSlots) {
   const Case cases[] = {
       {"IQuorLongCnnProxyService::RegisterRequestCallback",
        SlotOf(&IQuorLongCnnProxyService::RegisterRequestCallback), kFirst + 0},
-      {"IQuorLongCnnProxyService::SetServiceStub", SlotOf(&IQuorLongCnnProxyService::SetServiceStub),
-       kFirst + 1},
+      {"IQuorLongCnnProxyService::SetServiceStub",
+       SlotOf(&IQuorLongCnnProxyService::SetServiceStub), kFirst + 1},
       {"IQuorLongCnnProxyService::CreateProbedInstance",
        SlotOf(&IQuorLongCnnProxyService::CreateProbedInstance), kFirst + 2},
-      {"IQuorLongCnnProxyService::CreateInstance", SlotOf(&IQuorLongCnnProxyService::CreateInstance),
-       kFirst + 3},
+      {"IQuorLongCnnProxyService::CreateInstance",
+       SlotOf(&IQuorLongCnnProxyService::CreateInstance), kFirst + 3},
       {"CQuorLongCnnProxyService::DispatchRequest",
        SlotOf(&CQuorLongCnnProxyService::DispatchRequest), kFirst + 4},
       {"VLongCnnServiceStub::SetRequestListener", SlotOf(&VLongCnnServiceStub::SetRequestListener),
@@ -159,10 +158,8 @@ TEST(Layout, VirtualOperationsSitInTheirPinnedSlots) {
       {"CQuorLongCnnInstanceProxy::QueryFlag", SlotOf(&CQuorLongCnnInstanceProxy::QueryFlag),
        kFirst + 6},
       {"CQuorLongCnnInstanceProxy::Stop", SlotOf(&CQuorLongCnnInstanceProxy::Stop), kFirst + 7},
-      {"CQuorLongCnnInstanceProxy::Signal", SlotOf(&CQuorLongCnnInstanceProxy::Signal),
-       kFirst + 8},
-      {"VLongCnnEvtCallback::SetInstProxy", SlotOf(&VLongCnnEvtCallback::SetInstProxy),
-       kFirst + 0},
+      {"CQuorLongCnnInstanceProxy::Signal", SlotOf(&CQuorLongCnnInstanceProxy::Signal), kFirst + 8},
+      {"VLongCnnEvtCallback::SetInstProxy", SlotOf(&VLongCnnEvtCallback::SetInstProxy), kFirst + 0},
       {"VLongCnnEvtCallback::GetKey", SlotOf(&VLongCnnEvtCallback::GetKey), kFirst + 1},
       {"VLongCnnEvtCallback::OnStateChanged", SlotOf(&VLongCnnEvtCallback::OnStateChanged),
        kFirst + 2},
