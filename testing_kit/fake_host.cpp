@@ -5,13 +5,13 @@
 namespace quorlongcnn_testing {
 
 FakeStub::~FakeStub() {
-  Record(Call(name_, "~FakeStub"));
+  Record("~FakeStub");
 }
 
 bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
-  Record(Call(name_, "AttachListener", handle, id, listener != nullptr ? "listener" : "null",
-              runner.get() != nullptr ? "runner" : "no runner"));
+  Record("AttachListener", handle, id, listener != nullptr ? "listener" : "null",
+         runner.get() != nullptr ? "runner" : "no runner");
   attached_runner_ = runner.get();
   if (keeps_listener) listener_ = listener;
   if (keeps_runner) kept_runner_ = runner;
@@ -20,36 +20,36 @@ bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* lis
 }
 
 bool FakeStub::DetachListener(uint32_t handle, int32_t id) {
-  Record(Call(name_, "DetachListener", handle, id));
+  Record("DetachListener", handle, id);
   if (during_detach) during_detach();
   return true;
 }
 
 bool FakeStub::Probe(uint32_t handle, uint32_t value) {
-  Record(Call(name_, "Probe", handle, value));
+  Record("Probe", handle, value);
   return probe_answer;
 }
 
 bool FakeStub::QueryFlag(uint32_t a, uint32_t b, bool* flag) {
-  Record(Call(name_, "QueryFlag", a, b));
+  Record("QueryFlag", a, b);
   if (query_flag_writes) *flag = query_flag_value;
   return true;
 }
 
 bool FakeStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) {
-  Record(Call(name_, "Exchange", a, b, c, in));
+  Record("Exchange", a, b, c, in);
   if (exchange_writes_output) *out = exchange_output;
   return exchange_answer;
 }
 
 bool FakeStub::Stop(uint32_t handle, int32_t id) {
-  Record(Call(name_, "Stop", handle, id));
+  Record("Stop", handle, id);
   if (during_stop) during_stop();
   return true;
 }
 
 bool FakeStub::Signal(uint32_t value) {
-  Record(Call(name_, "Signal", value));
+  Record("Signal", value);
   return true;
 }
 
@@ -78,21 +78,21 @@ void FakeStub::LetGoOfListener() {
 }
 
 FakeServiceStub::~FakeServiceStub() {
-  Record(Call(name_, "~FakeServiceStub"));
+  Record("~FakeServiceStub");
   // A host that goes away lets go of its instances first; each listener holds its stub, so the
   // stubs can only die once their listeners are gone.
   for (const RefPtr<FakeStub>& stub : stubs_) stub->LetGoOfListener();
 }
 
 bool FakeServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
-  Record(Call(name_, "SetRequestListener", listener != nullptr ? "listener" : "null"));
+  Record("SetRequestListener", listener != nullptr ? "listener" : "null");
   if (!accepts_listener) return false;
   listener_ = listener;
   return true;
 }
 
 bool FakeServiceStub::CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) {
-  Record(Call(name_, "CreateStub", handle, value));
+  Record("CreateStub", handle, value);
   if (!yields_stubs) return false;
   RefPtr<FakeStub> made(new FakeStub("stub" + std::to_string(stubs_.size() + 1), trace_));
   if (configure_stub) configure_stub(*made);

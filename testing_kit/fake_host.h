@@ -70,8 +70,10 @@ class FakeStub : public VLongCnnStub {
   const std::string& name() const { return name_; }
 
  private:
-  void Record(std::string line) {
-    if (trace_ != nullptr) trace_->Add(std::move(line));
+  // Formats the line only when there is a trace to write it to.
+  template <class... Values>
+  void Record(const char* operation, const Values&... values) {
+    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
   }
 
   std::string name_;
@@ -104,8 +106,10 @@ class FakeServiceStub : public VLongCnnServiceStub {
   FakeStub& stub(std::size_t index) const { return *stubs_.at(index); }
 
  private:
-  void Record(std::string line) {
-    if (trace_ != nullptr) trace_->Add(std::move(line));
+  // Formats the line only when there is a trace to write it to.
+  template <class... Values>
+  void Record(const char* operation, const Values&... values) {
+    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
   }
 
   std::string name_;

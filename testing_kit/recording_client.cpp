@@ -5,11 +5,11 @@
 namespace quorlongcnn_testing {
 
 RecordingRequestCallback::~RecordingRequestCallback() {
-  if (trace_ != nullptr) trace_->Add(Call(name_, "~RecordingRequestCallback"));
+  Record("~RecordingRequestCallback");
 }
 
 bool RecordingRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
-  if (trace_ != nullptr) trace_->Add(Call(name_, "OnBeRequested", guid.data1, a, b, c));
+  Record("OnBeRequested", guid.data1, a, b, c);
   last_guid = guid;
   last_a = a;
   last_b = b;
@@ -19,40 +19,40 @@ bool RecordingRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint3
 }
 
 RecordingEvtCallback::~RecordingEvtCallback() {
-  Record(Call(name_, "~RecordingEvtCallback"));
+  Record("~RecordingEvtCallback");
 }
 
 bool RecordingEvtCallback::SetInstProxy(VLongCnnInstProxy* proxy) {
-  Record(Call(name_, "SetInstProxy", proxy != nullptr ? "instance" : "null"));
+  Record("SetInstProxy", proxy != nullptr ? "instance" : "null");
   if (keeps_instance) instance_ = proxy;
   if (during_set_inst_proxy) during_set_inst_proxy();
   return true;
 }
 
 bool RecordingEvtCallback::GetKey(int32_t* key_out) {
-  Record(Call(name_, "GetKey"));
+  Record("GetKey");
   if (writes_key) *key_out = key;
   return true;
 }
 
 bool RecordingEvtCallback::OnStateChanged(uint32_t handle, int32_t id, uint32_t type) {
-  Record(Call(name_, "OnStateChanged", handle, id, type));
+  Record("OnStateChanged", handle, id, type);
   if (during_state_changed) during_state_changed(type);
   return true;
 }
 
 bool RecordingEvtCallback::OnQuery(uint32_t handle, int32_t id) {
-  Record(Call(name_, "OnQuery", handle, id));
+  Record("OnQuery", handle, id);
   return query_answer;
 }
 
 bool RecordingEvtCallback::OnCall1(uint32_t handle, int32_t id, uint32_t value) {
-  Record(Call(name_, "OnCall1", handle, id, value));
+  Record("OnCall1", handle, id, value);
   return call1_answer;
 }
 
 bool RecordingEvtCallback::OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) {
-  Record(Call(name_, "OnCall2", handle, id, value, inout != nullptr ? *inout : 0u));
+  Record("OnCall2", handle, id, value, inout != nullptr ? *inout : 0u);
   if (inout != nullptr) *inout = call2_writes;
   return call2_answer;
 }

@@ -35,6 +35,11 @@ class RecordingRequestCallback : public VBeLongCnnRequestCallback {
   bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
 
  private:
+  template <class... Values>
+  void Record(const char* operation, const Values&... values) {
+    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
+  }
+
   std::string name_;
   CallTrace* trace_;
 };
@@ -69,8 +74,10 @@ class RecordingEvtCallback : public VLongCnnEvtCallback {
   void DropInstance() { instance_.reset(); }
 
  private:
-  void Record(std::string line) {
-    if (trace_ != nullptr) trace_->Add(std::move(line));
+  // Formats the line only when there is a trace to write it to.
+  template <class... Values>
+  void Record(const char* operation, const Values&... values) {
+    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
   }
 
   std::string name_;

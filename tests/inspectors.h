@@ -5,6 +5,7 @@
 #define TESTS_INSPECTORS_H_
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "proxy/quorlongcnninstanceproxy.h"
@@ -22,5 +23,13 @@ struct InstanceProxyInspector {
   static int32_t Id(const CQuorLongCnnInstanceProxy& proxy) { return proxy.id; }
   static int32_t Key(const CQuorLongCnnInstanceProxy& proxy) { return proxy.key; }
 };
+
+// The reference count of a counted object or a task runner: the 32-bit value that follows the
+// object's virtual-table pointer.
+inline int32_t CountOf(const void* object) {
+  int32_t count;
+  std::memcpy(&count, static_cast<const char*>(object) + sizeof(void*), sizeof(count));
+  return count;
+}
 
 #endif  // TESTS_INSPECTORS_H_
