@@ -41,6 +41,24 @@ std::string Call(const std::string& name, const char* operation, const Values&..
   return line.str();
 }
 
+// How a fake writes its own calls into a trace: "name.Operation(values...)", formatted only when
+// there is a trace (a fake made without one records nothing and allocates nothing for it).
+class TraceWriter {
+ public:
+  TraceWriter(std::string name, CallTrace* trace) : name_(std::move(name)), trace_(trace) {}
+
+  template <class... Values>
+  void Record(const char* operation, const Values&... values) const {
+    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
+  }
+  const std::string& name() const { return name_; }
+  CallTrace* trace() const { return trace_; }
+
+ private:
+  std::string name_;
+  CallTrace* trace_;
+};
+
 }  // namespace quorlongcnn_testing
 
 #endif  // TESTING_KIT_CALL_TRACE_H_

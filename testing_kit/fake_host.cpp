@@ -5,13 +5,13 @@
 namespace quorlongcnn_testing {
 
 FakeStub::~FakeStub() {
-  Record("~FakeStub");
+  writer_.Record("~FakeStub");
 }
 
 bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
-  Record("AttachListener", handle, id, listener != nullptr ? "listener" : "null",
-         runner.get() != nullptr ? "runner" : "no runner");
+  writer_.Record("AttachListener", handle, id, listener != nullptr ? "listener" : "null",
+                 runner.get() != nullptr ? "runner" : "no runner");
   attached_runner_ = runner.get();
   if (keeps_listener) listener_ = listener;
   if (keeps_runner) kept_runner_ = runner;
@@ -20,36 +20,36 @@ bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* lis
 }
 
 bool FakeStub::DetachListener(uint32_t handle, int32_t id) {
-  Record("DetachListener", handle, id);
+  writer_.Record("DetachListener", handle, id);
   if (during_detach) during_detach();
   return true;
 }
 
 bool FakeStub::Probe(uint32_t handle, uint32_t value) {
-  Record("Probe", handle, value);
+  writer_.Record("Probe", handle, value);
   return probe_answer;
 }
 
 bool FakeStub::QueryFlag(uint32_t a, uint32_t b, bool* flag) {
-  Record("QueryFlag", a, b);
+  writer_.Record("QueryFlag", a, b);
   if (query_flag_writes) *flag = query_flag_value;
   return true;
 }
 
 bool FakeStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) {
-  Record("Exchange", a, b, c, in);
+  writer_.Record("Exchange", a, b, c, in);
   if (exchange_writes_output) *out = exchange_output;
   return exchange_answer;
 }
 
 bool FakeStub::Stop(uint32_t handle, int32_t id) {
-  Record("Stop", handle, id);
+  writer_.Record("Stop", handle, id);
   if (during_stop) during_stop();
   return true;
 }
 
 bool FakeStub::Signal(uint32_t value) {
-  Record("Signal", value);
+  writer_.Record("Signal", value);
   return true;
 }
 
@@ -78,23 +78,23 @@ void FakeStub::LetGoOfListener() {
 }
 
 FakeServiceStub::~FakeServiceStub() {
-  Record("~FakeServiceStub");
+  writer_.Record("~FakeServiceStub");
   // A host that goes away lets go of its instances first; each listener holds its stub, so the
   // stubs can only die once their listeners are gone.
   for (const RefPtr<FakeStub>& stub : stubs_) stub->LetGoOfListener();
 }
 
 bool FakeServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
-  Record("SetRequestListener", listener != nullptr ? "listener" : "null");
+  writer_.Record("SetRequestListener", listener != nullptr ? "listener" : "null");
   if (!accepts_listener) return false;
   listener_ = listener;
   return true;
 }
 
 bool FakeServiceStub::CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) {
-  Record("CreateStub", handle, value);
+  writer_.Record("CreateStub", handle, value);
   if (!yields_stubs) return false;
-  RefPtr<FakeStub> made(new FakeStub("stub" + std::to_string(stubs_.size() + 1), trace_));
+  RefPtr<FakeStub> made(new FakeStub("stub" + std::to_string(stubs_.size() + 1), writer_.trace()));
   if (configure_stub) configure_stub(*made);
   stubs_.push_back(made);
   // The out-argument carries one reference of its own for the caller.

@@ -26,7 +26,7 @@ namespace quorlongcnn_testing {
 
 class FakeStub : public VLongCnnStub {
  public:
-  FakeStub(std::string name, CallTrace* trace) : name_(std::move(name)), trace_(trace) {}
+  FakeStub(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~FakeStub() override;
 
   // What the stub answers.
@@ -67,17 +67,10 @@ class FakeStub : public VLongCnnStub {
   VLongCnnListener* listener() const { return listener_.get(); }
   // The runner that the last AttachListener carried, as a plain pointer.
   base::TaskRunner* attached_runner() const { return attached_runner_; }
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return writer_.name(); }
 
  private:
-  // Formats the line only when there is a trace to write it to.
-  template <class... Values>
-  void Record(const char* operation, const Values&... values) {
-    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
-  }
-
-  std::string name_;
-  CallTrace* trace_;
+  TraceWriter writer_;
   RefPtr<VLongCnnListener> listener_;
   base::TaskRunner* attached_runner_ = nullptr;
   TaskRunnerRef kept_runner_;
@@ -85,7 +78,7 @@ class FakeStub : public VLongCnnStub {
 
 class FakeServiceStub : public VLongCnnServiceStub {
  public:
-  FakeServiceStub(std::string name, CallTrace* trace) : name_(std::move(name)), trace_(trace) {}
+  FakeServiceStub(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~FakeServiceStub() override;
 
   bool accepts_listener = true;
@@ -106,14 +99,7 @@ class FakeServiceStub : public VLongCnnServiceStub {
   FakeStub& stub(std::size_t index) const { return *stubs_.at(index); }
 
  private:
-  // Formats the line only when there is a trace to write it to.
-  template <class... Values>
-  void Record(const char* operation, const Values&... values) {
-    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
-  }
-
-  std::string name_;
-  CallTrace* trace_;
+  TraceWriter writer_;
   RefPtr<VLongCnnRequestListener> listener_;
   std::vector<RefPtr<FakeStub>> stubs_;
 };

@@ -22,8 +22,7 @@ namespace quorlongcnn_testing {
 
 class RecordingRequestCallback : public VBeLongCnnRequestCallback {
  public:
-  RecordingRequestCallback(std::string name, CallTrace* trace)
-      : name_(std::move(name)), trace_(trace) {}
+  RecordingRequestCallback(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~RecordingRequestCallback() override;
 
   bool answer = true;
@@ -35,19 +34,12 @@ class RecordingRequestCallback : public VBeLongCnnRequestCallback {
   bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
 
  private:
-  template <class... Values>
-  void Record(const char* operation, const Values&... values) {
-    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
-  }
-
-  std::string name_;
-  CallTrace* trace_;
+  TraceWriter writer_;
 };
 
 class RecordingEvtCallback : public VLongCnnEvtCallback {
  public:
-  RecordingEvtCallback(std::string name, CallTrace* trace)
-      : name_(std::move(name)), trace_(trace) {}
+  RecordingEvtCallback(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~RecordingEvtCallback() override;
 
   // What GetKey writes; with writes_key false it writes nothing.
@@ -74,14 +66,7 @@ class RecordingEvtCallback : public VLongCnnEvtCallback {
   void DropInstance() { instance_.reset(); }
 
  private:
-  // Formats the line only when there is a trace to write it to.
-  template <class... Values>
-  void Record(const char* operation, const Values&... values) {
-    if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
-  }
-
-  std::string name_;
-  CallTrace* trace_;
+  TraceWriter writer_;
   RefPtr<VLongCnnInstProxy> instance_;
 };
 
