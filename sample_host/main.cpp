@@ -2,8 +2,8 @@
 // call that crosses the module's boundary, as text (--trace, the default) or as a Mermaid
 // sequence diagram (--mermaid). --scenario NAME prints one part only.
 //
-// Rule: standard output carries the trace and nothing else, so that it can be compared and
-// pasted as it is; usage and errors go to standard error.
+// Rule: standard output carries the trace (or the usage asked for with --help) and nothing else,
+// so that it can be compared and pasted as it is; errors go to standard error.
 #include <iostream>
 #include <string>
 
@@ -26,8 +26,11 @@ int main(int argc, char** argv) {
       mermaid = false;
     } else if (arg == "--mermaid") {
       mermaid = true;
-    } else if (arg == "--scenario" && i + 1 < argc &&
-               sample::ScenarioNamed(argv[i + 1], &scenario)) {
+    } else if (arg == "--scenario") {
+      if (i + 1 == argc || !sample::ScenarioNamed(argv[i + 1], &scenario)) {
+        std::cerr << "sample_host: --scenario needs one of all, requests, instance, destruction\n";
+        return 2;
+      }
       ++i;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
