@@ -39,7 +39,8 @@ void Session::SetUp() {
   const Trace::Acting client(trace_, Party::kClient);
   GetRemoteInstance();
   runner_ = new SampleTaskRunner(trace_);
-  // The client hands the callback over and keeps no reference: the module's decides its life.
+  // The client hands the callback over and keeps no reference of its own: the module's reference
+  // decides its life.
   const RefPtr<SampleRequestCallback> callback = new SampleRequestCallback(trace_);
   Trace::Call call(trace_, Party::kModule,
                    Op(service_name_, "RegisterRequestCallback", 0, trace_.Name(callback.get())));
