@@ -1,5 +1,6 @@
 // Controls that our own Base library offers beyond the host contract: the minimum log level, a
-// capture of emitted messages and a view of the locks a thread holds.
+// capture of emitted messages, a view of the locks a thread holds and an observer of every lock
+// and unlock.
 //
 // Rule: the module never calls anything declared here, so a host's own Base library need not
 // offer it. Only tests, benchmarks and the sample host use it.
@@ -25,6 +26,16 @@ namespace base {
 
 // How many LockImpl locks the calling thread holds right now.
 BASE_API int LocksHeldByThisThread();
+
+// Told of every LockImpl::Lock, right after the lock is taken (`locked` true), and of every
+// Unlock, right before it is given back (`locked` false); null removes it. It runs while the lock
+// is held, so it must neither lock nor call into the module. Install it before locks are used
+// from more than one thread.
+namespace internal {
+class LockImpl;
+}
+using LockObserver = void (*)(void* context, const internal::LockImpl* lock, bool locked);
+BASE_API void SetLockObserver(LockObserver observer, void* context);
 
 }  // namespace base
 

@@ -1,5 +1,5 @@
 // Our own implementation of the host's base library: the lock, the task runner's thread-safe
-// count and logging to standard error.
+// count, logging to standard error and the controls that tests and the sample host use.
 #include "contracts/host_base.h"
 
 #include <atomic>
@@ -16,6 +16,24 @@
 namespace {
 
 thread_local int locks_held_by_thread = 0;
+
+// Installed before any lock is used from more than one thread, and left alone while they run.
+std::atomic<base::LockObserver> lock_observer{nullptr};
+std::atomic<void*> lock_observer_context{nullptr};
+
+void NoteLocked(const base::internal::LockImpl* lock) {
+  ++locks_held_by_thread;
+  if (const base::LockObserver observer = lock_observer.load()) {
+    observer(lock_observer_context.load(), lock, true);
+  }
+}
+
+void NoteUnlocking(const base::internal::LockImpl* lock) {
+  if (const base::LockObserver observer = lock_observer.load()) {
+    observer(lock_observer_context.load(), lock, false);
+  }
+  --locks_held_by_thread;
+}
 
 std::atomic<int> min_log_level{0};
 
@@ -52,10 +70,10 @@ LockImpl::LockImpl() {
 LockImpl::~LockImpl() = default;
 void LockImpl::Lock() {
   AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
-  ++locks_held_by_thread;
+  NoteLocked(this);
 }
 void LockImpl::Unlock() {
-  --locks_held_by_thread;
+  NoteUnlocking(this);
   ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
 }
 #else
@@ -67,10 +85,10 @@ LockImpl::~LockImpl() {
 }
 void LockImpl::Lock() {
   pthread_mutex_lock(&native_lock_);
-  ++locks_held_by_thread;
+  NoteLocked(this);
 }
 void LockImpl::Unlock() {
-  --locks_held_by_thread;
+  NoteUnlocking(this);
   pthread_mutex_unlock(&native_lock_);
 }
 #endif
@@ -103,6 +121,11 @@ void TaskRunnerTraits::Destruct(const TaskRunner* runner) {
 
 int LocksHeldByThisThread() {
   return locks_held_by_thread;
+}
+
+void SetLockObserver(LockObserver observer, void* context) {
+  lock_observer_context.store(context);
+  lock_observer.store(observer);
 }
 
 }  // namespace base
