@@ -47,17 +47,21 @@ std::string Call(const std::string& name, const char* operation, const Values&..
   return line.str();
 }
 
-// How a fake writes its own calls into a trace: "name.Operation(values...)", formatted only when
-// there is a trace (a fake made without one records nothing and allocates nothing for it).
+/// How a fake writes its own calls into a trace: "name.Operation(values...)", formatted only when
+/// there is a trace (a fake made without one records nothing and allocates nothing for it).
 class TraceWriter {
  public:
+  /// `trace` may be null: then nothing is recorded.
   TraceWriter(std::string name, CallTrace* trace) : name_(std::move(name)), trace_(trace) {}
 
+  /// Adds "name.operation(values...)" to the trace, if there is one.
   template <class... Values>
   void Record(const char* operation, const Values&... values) const {
     if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
   }
+  /// The name that starts every line.
   const std::string& name() const { return name_; }
+  /// The trace written to, or null.
   CallTrace* trace() const { return trace_; }
 
  private:
