@@ -46,7 +46,8 @@ cmake --build "$work/consumer" -j "$jobs"
 
 if [ -n "$toolchain" ]; then
   # The programs find our DLLs and the cross compiler's runtime DLLs through WINEPATH.
-  compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/build/CMakeCache.txt")"
+  compiler="$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
+    "$work"/build/CMakeFiles/*/CMakeCXXCompiler.cmake)"
   runtime_dirs=("$prefix/bin")
   for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
     found="$("$compiler" -print-file-name="$dll")"
