@@ -19,10 +19,12 @@
 #include <pthread.h>
 #endif
 
+/// The host's base library: the lock and the thread-safe counting of task runners.
 namespace base {
+/// Base's building blocks that the module uses directly.
 namespace internal {
 
-// A plain, non-recursive mutual-exclusion lock on the platform's native primitive.
+/// A plain, non-recursive mutual-exclusion lock on the platform's native primitive.
 class BASE_API LockImpl {
  public:
   LockImpl();
@@ -30,7 +32,9 @@ class BASE_API LockImpl {
   LockImpl(const LockImpl&) = delete;
   LockImpl& operator=(const LockImpl&) = delete;
 
+  /// Waits until the calling thread holds the lock; it must not hold it already.
   void Lock();
+  /// Gives the lock back; the calling thread holds it.
   void Unlock();
 
  private:
@@ -44,19 +48,23 @@ class BASE_API LockImpl {
 
 }  // namespace internal
 
+/// Base's counting.
 namespace subtle {
 
-// The thread-safe count that every TaskRunner carries right after its virtual-table pointer.
+/// The thread-safe count that every TaskRunner carries right after its virtual-table pointer.
 class BASE_API RefCountedThreadSafeBase {
  public:
   RefCountedThreadSafeBase(const RefCountedThreadSafeBase&) = delete;
   RefCountedThreadSafeBase& operator=(const RefCountedThreadSafeBase&) = delete;
 
+  /// Takes one reference; safe from any thread.
   void AddRef() const;
-  // True when this call gave back the last reference; the caller then destroys the object.
+  /// Gives back one reference; safe from any thread. True when this call gave back the last
+  /// reference; the caller then destroys the object.
   bool Release() const;
 
  protected:
+  /// Starts the count at 0.
   RefCountedThreadSafeBase();
   ~RefCountedThreadSafeBase();
 
@@ -66,33 +74,38 @@ class BASE_API RefCountedThreadSafeBase {
 
 }  // namespace subtle
 
-// The host's task runner. The module only carries references to it and never calls it.
+/// The host's task runner. The module only carries references to it and never calls it.
 class BASE_API TaskRunner : public subtle::RefCountedThreadSafeBase {
  public:
   TaskRunner();
   virtual ~TaskRunner();
 };
 
+/// How a TaskRunner is destroyed when its count returns to 0.
 struct BASE_API TaskRunnerTraits {
-  // Destroys a runner whose last reference has just been given back.
+  /// Destroys a runner whose last reference has just been given back.
   static void Destruct(const TaskRunner* runner);
 };
 
 }  // namespace base
 
+/// The host's logging.
 namespace logging {
 
-// The lowest severity that is emitted; a message below it is not even built.
+/// The lowest severity that is emitted; a message below it is not even built.
 BASE_API int GetMinLogLevel();
 
-// One log message: the text is written into stream(), and destroying the message emits it.
+/// One log message: the text is written into stream(), and destroying the message emits it.
 class BASE_API LogMessage {
  public:
+  /// Starts a message from `file` at `line`; severity 0 is informational.
   LogMessage(const char* file, int line, int severity);
+  /// Emits the message.
   ~LogMessage();
   LogMessage(const LogMessage&) = delete;
   LogMessage& operator=(const LogMessage&) = delete;
 
+  /// Where the message's text is written.
   std::ostream& stream();
 
  private:

@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+/// The 16-byte identifier of a request: standard layout, copied whole by value.
 struct LongCnnGuid {
-  uint32_t data1;
-  uint16_t data2;
-  uint16_t data3;
-  uint8_t data4[8];
+  uint32_t data1;    ///< First 4 bytes.
+  uint16_t data2;    ///< Next 2 bytes.
+  uint16_t data3;    ///< Next 2 bytes.
+  uint8_t data4[8];  ///< Last 8 bytes.
 };
 
 static_assert(sizeof(LongCnnGuid) == 16, "LongCnnGuid is 16 bytes on every target");

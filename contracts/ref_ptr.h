@@ -15,48 +15,62 @@
 #include <cassert>
 #include <utility>
 
+/// Holds one counted reference to a T (any counted interface), or null.
 template <class T>
 class RefPtr {
  public:
   RefPtr() = default;
+  /// Takes a reference to `object` unless it is null.
   RefPtr(T* object) : object_(object) {         // NOLINT(google-explicit-constructor): holders are
     if (object_ != nullptr) object_->AddRef();  // filled from raw interface pointers everywhere.
   }
+  /// Takes a reference of its own to what `other` holds.
   RefPtr(const RefPtr& other) : RefPtr(other.object_) {}
+  /// Takes over the reference that `other` held; `other` is left null.
   RefPtr(RefPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   ~RefPtr() {
     if (object_ != nullptr) object_->Release();
   }
 
+  /// Holds `object` instead: takes the new reference, stores the pointer, then gives back the old
+  /// one, so the same pointer again is safe.
   // Copy, then swap: the copy takes the new reference before the old one is dropped, and the old
   // one is dropped only after this holder already stores the new pointer.
   RefPtr& operator=(T* object) {
     RefPtr(object).swap(*this);
     return *this;
   }
+  /// Holds what `other` holds, in the same order as operator=(T*).
   RefPtr& operator=(const RefPtr& other) { return *this = other.object_; }
+  /// Takes over `other`'s reference, then gives back the one held before.
   RefPtr& operator=(RefPtr&& other) noexcept {
     RefPtr(std::move(other)).swap(*this);
     return *this;
   }
 
+  /// Stores null, then gives back the reference held before.
   void reset() {
     T* previous = std::exchange(object_, nullptr);
     if (previous != nullptr) previous->Release();
   }
 
-  // The slot of an empty holder, for an out-argument that stores a pointer carrying one
-  // reference for the receiver; the holder owns that reference from then on.
+  /// The slot of an empty holder, for an out-argument that stores a pointer carrying one
+  /// reference for the receiver; the holder owns that reference from then on.
   T** Receive() {
     assert(object_ == nullptr);
     return &object_;
   }
 
+  /// The object held, or null; no reference changes hands.
   T* get() const { return object_; }
+  /// The object held, for a member call.
   T* operator->() const { return object_; }
+  /// The object held; it must not be null.
   T& operator*() const { return *object_; }
+  /// True when an object is held.
   explicit operator bool() const { return object_ != nullptr; }
 
+  /// Exchanges what the two holders hold; no count changes.
   void swap(RefPtr& other) noexcept { std::swap(object_, other.object_); }
 
  private:

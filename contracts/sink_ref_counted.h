@@ -17,35 +17,42 @@
 
 #include "contracts/export.h"
 
+/// The plain (not thread-safe) count of every counted interface, defined in the module.
 class QUORLONGCNN_API SinkRefCountedBase {
  public:
+  /// True when exactly one reference is held.
   bool HasOneRef() const;
 
   SinkRefCountedBase(const SinkRefCountedBase&) = delete;
   SinkRefCountedBase& operator=(const SinkRefCountedBase&) = delete;
 
  protected:
+  /// Starts the count at 0.
   SinkRefCountedBase();
   ~SinkRefCountedBase();
 
+  /// Takes one reference.
   void AddRef() const;
-  // True exactly when this call brought the count to 0.
+  /// Gives back one reference. True exactly when this call brought the count to 0.
   bool Release() const;
 
  private:
   mutable int32_t ref_count_;
 };
 
-// T derives from SinkRefCounted<T> and declares a virtual destructor, so that the object's
-// virtual-table pointer comes first and the count follows it directly.
+/// The counting of a counted interface T.
+///
+/// T derives from SinkRefCounted<T> and declares a virtual destructor, so that the object's
+/// virtual-table pointer comes first and the count follows it directly.
 template <class T>
 class SinkRefCounted : public SinkRefCountedBase {
  public:
   SinkRefCounted();
   ~SinkRefCounted();
 
+  /// Takes one reference.
   void AddRef() const;
-  // Destroys the object as a T when this call gave back the last reference.
+  /// Gives back one reference; destroys the object as a T when this call gave back the last one.
   void Release() const;
 };
 

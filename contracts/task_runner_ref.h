@@ -15,28 +15,36 @@
 
 #include "contracts/host_base.h"
 
+/// One counted reference to the host's base::TaskRunner, or null; passed by value.
 class TaskRunnerRef {
  public:
   TaskRunnerRef() = default;
+  /// Takes a reference to `runner` unless it is null.
   TaskRunnerRef(base::TaskRunner* runner)  // NOLINT(google-explicit-constructor)
       : runner_(runner) {
     if (runner_ != nullptr) runner_->AddRef();
   }
+  /// Takes a reference of its own to `other`'s runner.
   TaskRunnerRef(const TaskRunnerRef& other) : TaskRunnerRef(other.runner_) {}
+  /// Takes over `other`'s reference; `other` is left null.
   TaskRunnerRef(TaskRunnerRef&& other) noexcept : runner_(std::exchange(other.runner_, nullptr)) {}
   ~TaskRunnerRef() { Drop(runner_); }
 
-  // Copy, then swap: the new reference is taken before the old one is given back.
+  /// Holds `other`'s runner: the new reference is taken before the old one is given back.
+  // Copy, then swap.
   TaskRunnerRef& operator=(const TaskRunnerRef& other) {
     TaskRunnerRef(other).swap(*this);
     return *this;
   }
+  /// Takes over `other`'s reference, then gives back the one held before.
   TaskRunnerRef& operator=(TaskRunnerRef&& other) noexcept {
     TaskRunnerRef(std::move(other)).swap(*this);
     return *this;
   }
 
+  /// The runner held, or null; no reference changes hands.
   base::TaskRunner* get() const { return runner_; }
+  /// Exchanges what the two references hold; no count changes.
   void swap(TaskRunnerRef& other) noexcept { std::swap(runner_, other.runner_); }
 
  private:

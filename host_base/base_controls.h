@@ -11,20 +11,21 @@
 
 namespace logging {
 
-// What GetMinLogLevel answers from now on (the default is 0: everything is logged).
+/// What GetMinLogLevel answers from now on (the default is 0: everything is logged).
 BASE_API void SetMinLogLevel(int level);
 
-// Receives every emitted message instead of standard error while it is installed; null restores
-// standard error. `text` is only valid during the call.
+/// Receives every emitted message instead of standard error while it is installed; null restores
+/// standard error. `text` is only valid during the call.
 using LogCapture = void (*)(void* context, const char* file, int line, int severity,
                             const char* text);
+/// Installs `capture`, called with `context` for every message emitted from now on.
 BASE_API void SetLogCapture(LogCapture capture, void* context);
 
 }  // namespace logging
 
 namespace base {
 
-// How many LockImpl locks the calling thread holds right now.
+/// How many LockImpl locks the calling thread holds right now.
 BASE_API int LocksHeldByThisThread();
 
 // Told of every LockImpl::Lock, right after the lock is taken (`locked` true), and of every

@@ -12,25 +12,31 @@
 #include <utility>
 #include <vector>
 
+/// The test kit for host and client developers.
 namespace quorlongcnn_testing {
 
+/// An ordered record of the calls that crossed the module's boundary, one line per call.
 class CallTrace {
  public:
+  /// Appends one line.
   void Add(std::string line) { lines_.push_back(std::move(line)); }
+  /// Every line so far, oldest first.
   const std::vector<std::string>& lines() const { return lines_; }
+  /// Forgets every line.
   void Clear() { lines_.clear(); }
-  // The lines from `first` on, for asserting what one step of a test caused.
+  /// The lines from `first` on, for asserting what one step of a test caused.
   std::vector<std::string> Since(std::size_t first) const {
     return first < lines_.size() ? std::vector<std::string>(lines_.begin() + first, lines_.end())
                                  : std::vector<std::string>();
   }
+  /// How many lines there are: the `first` of Since() for the next step.
   std::size_t size() const { return lines_.size(); }
 
  private:
   std::vector<std::string> lines_;
 };
 
-// Formats "name.Operation(a, b, ...)" for a trace line.
+/// Formats "name.Operation(a, b, ...)" for a trace line.
 template <class... Values>
 std::string Call(const std::string& name, const char* operation, const Values&... values) {
   std::ostringstream line;
@@ -41,17 +47,21 @@ std::string Call(const std::string& name, const char* operation, const Values&..
   return line.str();
 }
 
-// How a fake writes its own calls into a trace: "name.Operation(values...)", formatted only when
-// there is a trace (a fake made without one records nothing and allocates nothing for it).
+/// How a fake writes its own calls into a trace: "name.Operation(values...)", formatted only when
+/// there is a trace (a fake made without one records nothing and allocates nothing for it).
 class TraceWriter {
  public:
+  /// `trace` may be null: then nothing is recorded.
   TraceWriter(std::string name, CallTrace* trace) : name_(std::move(name)), trace_(trace) {}
 
+  /// Adds "name.operation(values...)" to the trace, if there is one.
   template <class... Values>
   void Record(const char* operation, const Values&... values) const {
     if (trace_ != nullptr) trace_->Add(Call(name_, operation, values...));
   }
+  /// The name that starts every line.
   const std::string& name() const { return name_; }
+  /// The trace written to, or null.
   CallTrace* trace() const { return trace_; }
 
  private:

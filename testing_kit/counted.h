@@ -14,6 +14,7 @@
 
 namespace quorlongcnn_testing {
 
+/// Builds a T on the heap with `args` and hands back its first reference.
 template <class T, class... Args>
 RefPtr<T> MakeCounted(Args&&... args) {
   return RefPtr<T>(new T(std::forward<Args>(args)...));

@@ -24,26 +24,32 @@
 
 namespace quorlongcnn_testing {
 
+/// A host's per-instance stub that records every call as "name.Operation(args)", answers what
+/// its public fields say and keeps the listener it is attached to, so that a test can fire the
+/// host's events at the module.
 class FakeStub : public VLongCnnStub {
  public:
+  /// `trace` may be null: then nothing is recorded.
   FakeStub(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~FakeStub() override;
 
   // What the stub answers.
-  bool probe_answer = true;
-  bool attach_answer = true;
-  bool exchange_answer = true;
-  bool exchange_writes_output = true;
-  uint32_t exchange_output = 0;
-  bool query_flag_writes = true;
-  bool query_flag_value = true;
-  // Whether AttachListener keeps the listener (a host that does not keep it never destroys it).
+  bool probe_answer = true;            ///< Probe's answer.
+  bool attach_answer = true;           ///< AttachListener's answer.
+  bool exchange_answer = true;         ///< Exchange's answer.
+  bool exchange_writes_output = true;  ///< Whether Exchange writes exchange_output.
+  uint32_t exchange_output = 0;        ///< What Exchange writes into its output.
+  bool query_flag_writes = true;       ///< Whether QueryFlag writes query_flag_value.
+  bool query_flag_value = true;        ///< What QueryFlag writes into its flag.
+  /// Whether AttachListener keeps the listener (a host that does not keep it never destroys it).
   bool keeps_listener = true;
-  // Whether AttachListener keeps a copy of the runner it carries.
+  /// Whether AttachListener keeps a copy of the runner it carries.
   bool keeps_runner = false;
-  // Run inside the named call, after it is recorded: for re-entrant calls from the host's side.
+  /// Run inside AttachListener, after it is recorded: for re-entrant calls from the host's side.
   std::function<void()> during_attach;
+  /// Run inside Stop, after it is recorded.
   std::function<void()> during_stop;
+  /// Run inside DetachListener, after it is recorded.
   std::function<void()> during_detach;
 
   bool AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
@@ -55,18 +61,27 @@ class FakeStub : public VLongCnnStub {
   bool Stop(uint32_t handle, int32_t id) override;
   bool Signal(uint32_t value) override;
 
-  // The host's side of an instance: events sent to the attached listener.
+  // The host's side of an instance: events sent to the attached listener, each answered false
+  // when no listener is held.
+
+  /// Sends VLongCnnListener::OnStateChanged to the listener and answers its answer.
   bool FireStateChanged(uint32_t handle, int32_t id, uint32_t type);
+  /// Sends VLongCnnListener::OnQuery to the listener and answers its answer.
   bool FireQuery(uint32_t handle, int32_t id);
+  /// Sends VLongCnnListener::OnCall1 to the listener and answers its answer.
   bool FireCall1(uint32_t handle, int32_t id, uint32_t value);
+  /// Sends VLongCnnListener::OnCall2 to the listener and answers its answer.
   bool FireCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout);
+  /// Sends VLongCnnListener::OnDisconnectLongCnn to the listener and answers its answer.
   bool FireDisconnect();
-  // Drops the stub's reference to its listener: for the module's proxy, its last one.
+  /// Drops the stub's reference to its listener: for the module's proxy, its last one.
   void LetGoOfListener();
 
+  /// The listener held, or null.
   VLongCnnListener* listener() const { return listener_.get(); }
-  // The runner that the last AttachListener carried, as a plain pointer.
+  /// The runner that the last AttachListener carried, as a plain pointer.
   base::TaskRunner* attached_runner() const { return attached_runner_; }
+  /// The name that starts this stub's trace lines.
   const std::string& name() const { return writer_.name(); }
 
  private:
@@ -76,26 +91,34 @@ class FakeStub : public VLongCnnStub {
   TaskRunnerRef kept_runner_;
 };
 
+/// A host's service stub that records every call, keeps the request listener it is given and
+/// makes a FakeStub named "stub1", "stub2", ... for every CreateStub, keeping each.
 class FakeServiceStub : public VLongCnnServiceStub {
  public:
+  /// `trace` may be null: then nothing is recorded. The stubs it makes share it.
   FakeServiceStub(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~FakeServiceStub() override;
 
+  /// False: SetRequestListener refuses the listener.
   bool accepts_listener = true;
-  // False: CreateStub hands back no stub.
+  /// False: CreateStub hands back no stub.
   bool yields_stubs = true;
-  // Applied to every stub this service stub makes, before it is handed out.
+  /// Applied to every stub this service stub makes, before it is handed out.
   std::function<void(FakeStub&)> configure_stub;
 
   bool SetRequestListener(VLongCnnRequestListener* listener) override;
   bool CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) override;
 
-  // Delivers a request to the listener it holds; false when it holds none.
+  /// Delivers a request to the listener it holds and answers its answer; false when it holds none.
   bool Request(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c);
+  /// Delivers VLongCnnRequestListener::OnRequestAux, like Request().
   bool RequestAux(uint32_t a, uint32_t b, uint32_t c);
 
+  /// The request listener held, or null.
   VLongCnnRequestListener* listener() const { return listener_.get(); }
+  /// How many stubs CreateStub has made.
   std::size_t stub_count() const { return stubs_.size(); }
+  /// The stub made by the (index + 1)-th CreateStub; throws std::out_of_range past the end.
   FakeStub& stub(std::size_t index) const { return *stubs_.at(index); }
 
  private:

@@ -19,14 +19,17 @@
 
 namespace quorlongcnn_testing {
 
+/// A GoogleMock VLongCnnServiceStub, for a test of a client or of the host's use of the module.
 class MockServiceStub : public VLongCnnServiceStub {
  public:
   ~MockServiceStub() override { Destroyed(); }
   MOCK_METHOD(bool, SetRequestListener, (VLongCnnRequestListener * listener), (override));
   MOCK_METHOD(bool, CreateStub, (uint32_t handle, uint32_t value, VLongCnnStub** stub), (override));
+  /// Called by the destructor: the moment the last reference went.
   MOCK_METHOD(void, Destroyed, ());
 };
 
+/// A GoogleMock VLongCnnStub.
 class MockStub : public VLongCnnStub {
  public:
   ~MockStub() override { Destroyed(); }
@@ -40,17 +43,21 @@ class MockStub : public VLongCnnStub {
               (override));
   MOCK_METHOD(bool, Stop, (uint32_t handle, int32_t id), (override));
   MOCK_METHOD(bool, Signal, (uint32_t value), (override));
+  /// Called by the destructor: the moment the last reference went.
   MOCK_METHOD(void, Destroyed, ());
 };
 
+/// A GoogleMock VBeLongCnnRequestCallback, for a test of a host.
 class MockRequestCallback : public VBeLongCnnRequestCallback {
  public:
   ~MockRequestCallback() override { Destroyed(); }
   MOCK_METHOD(bool, OnBeRequested, (LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c),
               (override));
+  /// Called by the destructor: the moment the last reference went.
   MOCK_METHOD(void, Destroyed, ());
 };
 
+/// A GoogleMock VLongCnnEvtCallback, for a test of a host.
 class MockEvtCallback : public VLongCnnEvtCallback {
  public:
   ~MockEvtCallback() override { Destroyed(); }
@@ -61,10 +68,11 @@ class MockEvtCallback : public VLongCnnEvtCallback {
   MOCK_METHOD(bool, OnCall1, (uint32_t handle, int32_t id, uint32_t value), (override));
   MOCK_METHOD(bool, OnCall2, (uint32_t handle, int32_t id, uint32_t value, uint32_t* inout),
               (override));
+  /// Called by the destructor: the moment the last reference went.
   MOCK_METHOD(void, Destroyed, ());
 };
 
-// A CreateStub action: hands `stub` out through the out-argument with one reference of its own.
+/// A CreateStub action: hands `stub` out through the out-argument with one reference of its own.
 inline auto HandOutStub(VLongCnnStub* stub) {
   return [stub](uint32_t, uint32_t, VLongCnnStub** out) {
     if (stub != nullptr) stub->AddRef();

@@ -20,15 +20,23 @@
 
 namespace quorlongcnn_testing {
 
+/// A client's request callback that records every request, remembers the last one and answers
+/// `answer`.
 class RecordingRequestCallback : public VBeLongCnnRequestCallback {
  public:
+  /// `trace` may be null: then nothing is recorded.
   RecordingRequestCallback(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~RecordingRequestCallback() override;
 
+  /// What OnBeRequested answers.
   bool answer = true;
-  // The identifier and values of the last request received.
+  /// The identifier of the last request received.
   LongCnnGuid last_guid = {};
+  /// @{
+  /// The values of the last request received.
   uint32_t last_a = 0, last_b = 0, last_c = 0;
+  /// @}
+  /// How many requests were received.
   int requests = 0;
 
   bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
@@ -37,22 +45,27 @@ class RecordingRequestCallback : public VBeLongCnnRequestCallback {
   TraceWriter writer_;
 };
 
+/// A client's event callback that records every call, answers what its public fields say and
+/// keeps the VLongCnnInstProxy it is handed.
 class RecordingEvtCallback : public VLongCnnEvtCallback {
  public:
+  /// `trace` may be null: then nothing is recorded.
   RecordingEvtCallback(std::string name, CallTrace* trace) : writer_(std::move(name), trace) {}
   ~RecordingEvtCallback() override;
 
-  // What GetKey writes; with writes_key false it writes nothing.
+  /// What GetKey writes; with writes_key false it writes nothing.
   int32_t key = 0;
+  /// Whether GetKey writes `key`.
   bool writes_key = true;
-  // Whether SetInstProxy keeps the instance it is handed.
+  /// Whether SetInstProxy keeps the instance it is handed.
   bool keeps_instance = true;
-  bool query_answer = true;
-  bool call1_answer = true;
-  bool call2_answer = true;
-  uint32_t call2_writes = 0;
-  // Run inside the named call, after it is recorded: for re-entrant calls from the client's side.
+  bool query_answer = true;   ///< OnQuery's answer.
+  bool call1_answer = true;   ///< OnCall1's answer.
+  bool call2_answer = true;   ///< OnCall2's answer.
+  uint32_t call2_writes = 0;  ///< What OnCall2 writes into a non-null `inout`.
+  /// Run inside SetInstProxy, after it is recorded: for re-entrant calls from the client's side.
   std::function<void()> during_set_inst_proxy;
+  /// Run inside OnStateChanged with the event's type, after it is recorded.
   std::function<void(uint32_t type)> during_state_changed;
 
   bool SetInstProxy(VLongCnnInstProxy* proxy) override;
@@ -62,7 +75,9 @@ class RecordingEvtCallback : public VLongCnnEvtCallback {
   bool OnCall1(uint32_t handle, int32_t id, uint32_t value) override;
   bool OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) override;
 
+  /// The instance kept from SetInstProxy, or null.
   VLongCnnInstProxy* instance() const { return instance_.get(); }
+  /// Gives back the reference to the instance.
   void DropInstance() { instance_.reset(); }
 
  private:
@@ -70,9 +85,10 @@ class RecordingEvtCallback : public VLongCnnEvtCallback {
   RefPtr<VLongCnnInstProxy> instance_;
 };
 
-// A host task runner that says when it is destroyed.
+/// A host task runner that says when it is destroyed.
 class FakeTaskRunner : public base::TaskRunner {
  public:
+  /// The destructor adds 1 to `*destroyed`.
   explicit FakeTaskRunner(int* destroyed) : destroyed_(destroyed) {}
   ~FakeTaskRunner() override { ++*destroyed_; }
 

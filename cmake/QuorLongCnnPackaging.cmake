@@ -1,0 +1,92 @@
+# How the module ships: library versions, the install layout, the CMake package and the
+# pkg-config files.
+#
+# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS exactly when contracts/quorlongcnn.h reaches
+# it; the module's internal headers (the sinks, the proxy owner) never leave the source tree.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QUORLONGCNN_PUBLIC_HEADERS
+  contracts/quorlongcnn.h
+  contracts/export.h
+  contracts/host_base.h
+  contracts/long_cnn_guid.h
+  contracts/long_cnn_interfaces.h
+  contracts/proxy_service.h
+  contracts/ref_ptr.h
+  contracts/sink_ref_counted.h
+  contracts/task_runner_ref.h)
+# Our own Base library's controls, beyond the host contract: log level and message capture.
+set(QUORLONGCNN_BASE_HEADERS host_base/base_controls.h)
+set(QUORLONGCNN_TESTING_HEADERS
+  testing_kit/call_trace.h
+  testing_kit/counted.h
+  testing_kit/fake_host.h
+  testing_kit/mocks.h
+  testing_kit/recording_client.h)
+
+set(QUORLONGCNN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/QuorLongCnn")
+set(QUORLONGCNN_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+
+# libquorlongcnn.so.1 and libBase.so.1: the major version is the binary interface's version. On
+# Windows the same properties only stamp the image version into the DLLs.
+set_target_properties(quorlongcnn Base PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+
+foreach(_target quorlongcnn Base)
+  target_include_directories(${_target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endforeach()
+
+install(TARGETS quorlongcnn Base
+  EXPORT QuorLongCnnTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT QuorLongCnnTargets
+  NAMESPACE QuorLongCnn::
+  DESTINATION ${QUORLONGCNN_CMAKE_DIR})
+foreach(_header IN LISTS QUORLONGCNN_PUBLIC_HEADERS QUORLONGCNN_BASE_HEADERS)
+  get_filename_component(_folder ${_header} DIRECTORY)
+  install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_folder})
+endforeach()
+
+set(QUORLONGCNN_PACKAGE_COMPONENTS module)
+if(TARGET quorlongcnn_testing)
+  list(APPEND QUORLONGCNN_PACKAGE_COMPONENTS testing)
+  set_target_properties(quorlongcnn_testing PROPERTIES EXPORT_NAME testing)
+  target_include_directories(quorlongcnn_testing INTERFACE
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  install(TARGETS quorlongcnn_testing
+    EXPORT QuorLongCnnTestingTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT QuorLongCnnTestingTargets
+    NAMESPACE QuorLongCnn::
+    DESTINATION ${QUORLONGCNN_CMAKE_DIR})
+  install(FILES ${QUORLONGCNN_TESTING_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/testing_kit)
+endif()
+
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/QuorLongCnnConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QuorLongCnnConfig.cmake
+  INSTALL_DESTINATION ${QUORLONGCNN_CMAKE_DIR})
+# A new major version is a new binary interface: only the same major version satisfies a request.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/QuorLongCnnConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/QuorLongCnnConfig.cmake
+  ${PROJECT_BINARY_DIR}/QuorLongCnnConfigVersion.cmake
+  DESTINATION ${QUORLONGCNN_CMAKE_DIR})
+
+# The .pc files find the prefix from their own place, so an installed tree can be moved.
+file(RELATIVE_PATH QUORLONGCNN_PKGCONFIG_TO_PREFIX "/${QUORLONGCNN_PKGCONFIG_DIR}" "/")
+string(REGEX REPLACE "/$" "" QUORLONGCNN_PKGCONFIG_TO_PREFIX "${QUORLONGCNN_PKGCONFIG_TO_PREFIX}")
+set(_pc_files quorlongcnn)
+if(TARGET quorlongcnn_testing)
+  list(APPEND _pc_files quorlongcnn-testing)
+endif()
+foreach(_pc IN LISTS _pc_files)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${_pc}.pc.in ${PROJECT_BINARY_DIR}/${_pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${_pc}.pc DESTINATION ${QUORLONGCNN_PKGCONFIG_DIR})
+endforeach()

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# 70-consumer.sh [TOOLCHAIN_FILE]: installs the project into a temporary prefix, then builds the
+# out-of-tree consumer (examples/consumer) against that prefix alone and runs its tests. Natively
+# it also checks the SONAMEs, the pkg-config files, the API reference (warnings are errors) and
+# that the README's client test is the consumer's file.
+#
+# With a toolchain file (or QUORLONGCNN_TOOLCHAIN), everything is cross-built and the consumer's
+# tests run through the toolchain's emulator (Wine for the Windows target); GoogleTest is then
+# built for the target from Debian's googletest sources into the same prefix.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+toolchain="${1:-${QUORLONGCNN_TOOLCHAIN:-}}"
+jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+version="$(head -n 1 VERSION)"
+
+if [ -z "$toolchain" ]; then
+  bash scripts/check-readme-example.sh
+fi
+
+cross=()
+consumer_cross=()
+if [ -n "$toolchain" ]; then
+  toolchain="$(realpath "$toolchain")"
+  cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  cmake -S /usr/src/googletest -B "$work/googletest" -G Ninja "${cross[@]}" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  cmake --build "$work/googletest" -j "$jobs" >/dev/null
+  cmake --install "$work/googletest" >/dev/null
+  # A cross toolchain re-roots the package search; point at the prefix's packages directly.
+  cross+=(-DGTest_DIR="$prefix/lib/cmake/GTest")
+  consumer_cross=(-DQuorLongCnn_DIR="$prefix/lib/cmake/QuorLongCnn")
+fi
+
+cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF \
+  -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+cmake --build "$work/build" -j "$jobs"
+cmake --install "$work/build" >/dev/null
+
+cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" "${consumer_cross[@]}" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer" -j "$jobs"
+
+if [ -n "$toolchain" ]; then
+  # The programs find our DLLs and the cross compiler's runtime DLLs through WINEPATH.
+  compiler="$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
+    "$work"/build/CMakeFiles/*/CMakeCXXCompiler.cmake)"
+  runtime_dirs=("$prefix/bin")
+  for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+    found="$("$compiler" -print-file-name="$dll")"
+    [ -f "$found" ] && runtime_dirs+=("$(dirname "$(realpath "$found")")")
+  done
+  WINEPATH="$(IFS=';'; echo "${runtime_dirs[*]}")"
+  export WINEPATH WINEDEBUG=-all
+fi
+ctest --test-dir "$work/consumer" --output-on-failure -j "$jobs"
+
+[ -n "$toolchain" ] && exit 0
+
+# Versioned shared objects: the SONAME carries the major version from VERSION.
+major="${version%%.*}"
+for library in quorlongcnn Base; do
+  soname="$(readelf -d "$prefix/lib/lib$library.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')"
+  if [ "$soname" != "lib$library.so.$major" ]; then
+    echo "lib$library.so: SONAME '$soname', expected lib$library.so.$major" >&2
+    exit 1
+  fi
+done
+
+# The pkg-config files: the version from VERSION, and both consumer programs build with them.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+for module in quorlongcnn quorlongcnn-testing; do
+  if [ "$(pkg-config --modversion "$module")" != "$version" ]; then
+    echo "$module.pc: version $(pkg-config --modversion "$module"), expected $version" >&2
+    exit 1
+  fi
+done
+read -r -a module_flags <<<"$(pkg-config --cflags --libs quorlongcnn)"
+read -r -a testing_flags <<<"$(pkg-config --cflags --libs quorlongcnn-testing gmock_main)"
+c++ -std=c++17 -Wall -Wextra -Werror -o "$work/pc_host_and_client" \
+  examples/consumer/host_and_client.cpp "${module_flags[@]}" -Wl,-rpath,"$prefix/lib"
+c++ -std=c++17 -Wall -Wextra -Werror -o "$work/pc_client_test" \
+  examples/consumer/client_test.cpp "${testing_flags[@]}" -Wl,-rpath,"$prefix/lib"
+"$work/pc_host_and_client" >/dev/null
+"$work/pc_client_test" --gtest_brief=1
+
+# The API reference over the installed headers; any warning fails the target.
+cmake --build "$work/build" --target docs
+echo "package $version: installed, consumer built and run (CMake and pkg-config), docs built"
