@@ -28,14 +28,16 @@ namespace base {
 /// How many LockImpl locks the calling thread holds right now.
 BASE_API int LocksHeldByThisThread();
 
-// Told of every LockImpl::Lock, right after the lock is taken (`locked` true), and of every
-// Unlock, right before it is given back (`locked` false); null removes it. It runs while the lock
-// is held, so it must neither lock nor call into the module. Install it before locks are used
-// from more than one thread.
 namespace internal {
 class LockImpl;
 }
+
+/// Told of every LockImpl::Lock, right after the lock is taken (`locked` true), and of every
+/// Unlock, right before it is given back (`locked` false). It runs while the lock is held, so it
+/// must neither lock nor call into the module.
 using LockObserver = void (*)(void* context, const internal::LockImpl* lock, bool locked);
+/// Installs `observer`, called with `context` from now on; null removes it. Install it before
+/// locks are used from more than one thread.
 BASE_API void SetLockObserver(LockObserver observer, void* context);
 
 }  // namespace base
