@@ -12,8 +12,9 @@ allowed_imports=("$@")
 name="$(basename "$dll")"
 failed=0
 
+# `file` has written the machine as "Intel 80386" and, in later versions, as "Intel i386".
 kind="$(file -b "$dll")"
-if [[ "$kind" != "PE32 executable (DLL)"*"Intel 80386"* ]]; then
+if [[ "$kind" != "PE32 executable"*"(DLL)"* || ! "$kind" =~ Intel\ (80386|i386) ]]; then
   echo "$name: not a PE32 DLL for Intel 80386: $kind"
   failed=1
 fi

@@ -11,7 +11,7 @@ export WINEPREFIX="$PWD/build/mingw/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES
 mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wine wineboot --init >"$WINEPREFIX/../wineboot.log" 2>&1
+timeout 300 wine wineboot --init >"$WINEPREFIX/../wineboot.log" 2>&1
 
 ctest --preset mingw -j "${QUORLONGCNN_JOBS:-$(nproc)}"
 bash scripts/compare-sample-traces.sh
