@@ -52,7 +52,12 @@ foreach(_header IN LISTS QUORLONGCNN_PUBLIC_HEADERS QUORLONGCNN_BASE_HEADERS)
 endforeach()
 
 set(QUORLONGCNN_PACKAGE_COMPONENTS module)
-if(TARGET quorlongcnn_testing)
+# The kit is packaged against an installed GoogleTest only: one built from sources inside this
+# build (the cross build's) is not installed, so a packaged kit could not find it.
+if(TARGET GTest::gmock)
+  get_target_property(_gmock_imported GTest::gmock IMPORTED)
+endif()
+if(TARGET quorlongcnn_testing AND _gmock_imported)
   list(APPEND QUORLONGCNN_PACKAGE_COMPONENTS testing)
   set_target_properties(quorlongcnn_testing PROPERTIES EXPORT_NAME testing)
   target_include_directories(quorlongcnn_testing INTERFACE
