@@ -53,11 +53,9 @@ endforeach()
 
 set(QUORLONGCNN_PACKAGE_COMPONENTS module)
 # The kit is packaged against an installed GoogleTest only: one built from sources inside this
-# build (the cross build's) is not installed, so a packaged kit could not find it.
-if(TARGET GTest::gmock)
-  get_target_property(_gmock_imported GTest::gmock IMPORTED)
-endif()
-if(TARGET quorlongcnn_testing AND _gmock_imported)
+# build (the cross build's, a `gmock` target of this project) is not installed, so a packaged kit
+# could not find it.
+if(TARGET quorlongcnn_testing AND NOT TARGET gmock)
   list(APPEND QUORLONGCNN_PACKAGE_COMPONENTS testing)
   set_target_properties(quorlongcnn_testing PROPERTIES EXPORT_NAME testing)
   target_include_directories(quorlongcnn_testing INTERFACE
