@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages in scripts/packages.txt that are missing; does nothing when all are
-# there. Needs root (or sudo) only when something has to be installed.
+# install-deps.sh [PACKAGE...]: installs the Debian packages that are missing, the ones named or
+# else every one in scripts/packages.txt; does nothing when all are there. Needs root (or sudo)
+# only when something has to be installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' scripts/packages.txt)
+if [ $# -gt 0 ]; then
+  wanted=("$@")
+else
+  mapfile -t wanted < <(grep -v -E '^\s*(#|$)' scripts/packages.txt)
+fi
 missing=()
 for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
