@@ -1,0 +1,70 @@
+// The instruction counter: runs one named operation in a loop, with callgrind collecting only
+// during the measured iterations (run it under valgrind --tool=callgrind --collect-atstart=no).
+// Without valgrind it simply runs the loop, which keeps it working in the quick CI run.
+//
+// Rule: the loop here and the timing program's run the same Once(); nothing else is collected.
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "bench/operations.h"
+#include "host_base/base_controls.h"
+
+namespace {
+
+constexpr unsigned long kWarmUpIterations = 1000;
+
+template <class Op>
+__attribute__((noinline)) void MeasuredLoop(Op& op, unsigned long iterations) {
+  CALLGRIND_TOGGLE_COLLECT;
+  for (unsigned long i = 0; i < iterations; ++i) op.Once();
+  CALLGRIND_TOGGLE_COLLECT;
+}
+
+struct RunNamed {
+  const char* wanted;
+  unsigned long iterations;
+  bool found = false;
+
+  template <class Op>
+  void Operation(const char* name) {
+    if (std::strcmp(name, wanted) != 0) return;
+    found = true;
+    Op op(TheWorld());
+    for (unsigned long i = 0; i < kWarmUpIterations; ++i) op.Once();
+    MeasuredLoop(op, iterations);
+  }
+};
+
+struct PrintName {
+  template <class Op>
+  void Operation(const char* name) {
+    std::printf("%s\n", name);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    ForEachOperation(PrintName{});
+    return 0;
+  }
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s --list | OPERATION ITERATIONS\n", argv[0]);
+    return 2;
+  }
+  // As in the timing program: a process with threads, and the destruction message silenced.
+  std::thread([] {}).join();
+  logging::SetMinLogLevel(1);
+  RunNamed run{argv[1], std::strtoul(argv[2], nullptr, 10)};
+  ForEachOperation(run);
+  if (!run.found) {
+    std::fprintf(stderr, "no operation named %s\n", argv[1]);
+    return 2;
+  }
+  return 0;
+}

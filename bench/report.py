@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Turns one benchmark run and its instruction counts into the pairs, the targets, the committed
+table and the plot data.
+
+Reads the timing program's JSON (medians of repeated runs) and the instruction counter's figures
+(instructions per operation, measuring loop subtracted), prints every pair with both sides and
+the ratio, and writes docs/performance.md, the plot data and the README's performance section.
+Rule: every figure written comes from the two inputs of this run; nothing is typed in by hand.
+"""
+import argparse
+import json
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+# (pair, module side, other side, instruction target, time target); None: no target, shown only.
+PAIRS = [
+    ("event relay: OnQuery", "event_relay.OnQuery/module", "event_relay.OnQuery/direct", 1.5, 2.0),
+    ("event relay: OnCall1", "event_relay.OnCall1/module", "event_relay.OnCall1/direct", 1.5, 2.0),
+    ("client relay: Exchange", "client_relay.Exchange/module", "client_relay.Exchange/direct",
+     2.5, 3.0),
+    ("client relay: Signal", "client_relay.Signal/module", "client_relay.Signal/direct", 2.5, 3.0),
+    ("request relay: OnRequest", "request_relay.OnRequest/module",
+     "request_relay.OnRequest/direct", 3.0, 3.5),
+    ("instance life vs floor", "instance_life/module", "instance_life/floor", 1.5, 2.0),
+    ("destruction message: logged vs silenced", "destroy_message/logged",
+     "destroy_message/silenced", None, None),
+    ("RefPtr vs std::shared_ptr: copy and drop", "peer.copy_and_drop/module",
+     "peer.copy_and_drop/shared_ptr", None, 0.5),
+    ("bound sink vs weak_ptr::lock + std::function", "peer.sink_call/module",
+     "peer.sink_call/weak_ptr_function", None, 0.5),
+]
+SCALE_TARGET = 1.5
+RESIDENT_TARGET = 224
+ALLOCATIONS_PER_INSTANCE = 3
+
+
+def medians(timings_path):
+    runs = json.loads(Path(timings_path).read_text())
+    found = {}
+    for run in runs["benchmarks"]:
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                found[run["run_name"]] = run
+        else:
+            found.setdefault(run["run_name"], run)
+    return runs["context"], found
+
+
+def instruction_counts(path):
+    counts = {}
+    for line in Path(path).read_text().splitlines():
+        name, value = line.split()
+        counts[name] = float(value)
+    harness = counts.pop("harness/empty")
+    return {name: value - harness for name, value in counts.items()}, harness
+
+
+def verdict(ratio, target, at_most=True):
+    if target is None or ratio is None:
+        return ""
+    met = ratio <= target if at_most else ratio >= target
+    return ("met" if met else "MISSED") + f" (<= {target:g})"
+
+
+def fmt(value, digits=1):
+    return "" if value is None else f"{value:.{digits}f}"
+
+
+def machine():
+    model, cores = "unknown", "unknown"
+    try:
+        lscpu = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
+        for line in lscpu.splitlines():
+            key, _, value = line.partition(":")
+            if key.strip() == "Model name":
+                model = value.strip()
+            elif key.strip() == "CPU(s)":
+                cores = value.strip()
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    return model, cores
+
+
+def build_tables(runs, instructions, harness):
+    lines = []
+    printed = []
+
+    def row(cells):
+        lines.append("| " + " | ".join(cells) + " |")
+
+    row(["pair", "module ns", "other ns", "time ratio", "time target", "module instr",
+         "other instr", "instr ratio", "instr target"])
+    row(["---"] * 9)
+    for title, module, other, instr_target, time_target in PAIRS:
+        module_ns = runs[module]["real_time"]
+        other_ns = runs[other]["real_time"]
+        time_ratio = module_ns / other_ns
+        module_ir = instructions.get(module)
+        other_ir = instructions.get(other)
+        ir_ratio = module_ir / other_ir if module_ir and other_ir else None
+        row([title, fmt(module_ns, 2), fmt(other_ns, 2), fmt(time_ratio, 2),
+             verdict(time_ratio, time_target), fmt(module_ir), fmt(other_ir), fmt(ir_ratio, 2),
+             verdict(ir_ratio, instr_target)])
+        printed.append(f"{title:48s} module {module_ns:9.2f} ns  other {other_ns:9.2f} ns  "
+                       f"ratio {time_ratio:5.2f} {verdict(time_ratio, time_target):14s}"
+                       + (f"  instr {module_ir:7.1f} / {other_ir:7.1f} = {ir_ratio:5.2f} "
+                          f"{verdict(ir_ratio, instr_target)}" if ir_ratio else ""))
+    lines.append("")
+    lines.append(f"Instructions are per operation, from callgrind, with the measuring loop's own "
+                 f"{harness:.1f} instructions per iteration subtracted; times are medians.")
+    lines.append("")
+
+    life = runs["instance_life/module"]
+    lines.append(f"- heap allocations per instance: {life['heap_allocations']:g} "
+                 f"(frees {life['heap_frees']:g}; sizes {life.get('label', '').replace('allocates ', '')} bytes), "
+                 f"target exactly {ALLOCATIONS_PER_INSTANCE}: "
+                 + ("met" if life["heap_allocations"] == ALLOCATIONS_PER_INSTANCE else "MISSED"))
+    lines.append(f"- heap calls made while the lock is held, per instance: "
+                 f"{life.get('heap_calls_under_lock', 0):g} (floor: "
+                 f"{runs['instance_life/floor'].get('heap_calls_under_lock', 0):g})")
+    printed.append(lines[-2][2:])
+    printed.append(lines[-1][2:])
+
+    scale_rows = []
+    for name, run in runs.items():
+        match = re.fullmatch(r"scale/module/(\d+)", name)
+        if match:
+            others = int(match.group(1))
+            floor = runs[f"scale/floor/{others}"]
+            scale_rows.append((others, run["real_time"], floor["real_time"],
+                               run.get("resident_bytes_per_other", 0),
+                               floor.get("resident_bytes_per_other", 0)))
+    scale_rows.sort()
+    lines.append("")
+    row(["others alive", "module ns", "floor ns", "ratio", "target", "resident bytes per module instance",
+         "resident bytes per floor entry"])
+    row(["---"] * 7)
+    for others, module_ns, floor_ns, module_bytes, floor_bytes in scale_rows:
+        ratio = module_ns / floor_ns
+        target = verdict(ratio, SCALE_TARGET) if others > 0 else ""
+        row([str(others), fmt(module_ns, 1), fmt(floor_ns, 1), fmt(ratio, 2), target,
+             fmt(module_bytes, 1) if others else "", fmt(floor_bytes, 1) if others else ""])
+        printed.append(f"scale, {others:8d} others alive: module {module_ns:8.1f} ns  floor "
+                       f"{floor_ns:8.1f} ns  ratio {ratio:5.2f} {target}"
+                       + (f"  resident bytes per instance {module_bytes:.1f} (floor {floor_bytes:.1f})"
+                          if others else ""))
+    largest = scale_rows[-1]
+    lines.append("")
+    lines.append(f"- resident bytes per live instance at {largest[0]} alive: {largest[3]:.1f}, "
+                 f"target at most {RESIDENT_TARGET} at 1000000: "
+                 + ("met" if largest[3] <= RESIDENT_TARGET else "MISSED"))
+
+    thread_rows = {}
+    for name, run in runs.items():
+        match = re.fullmatch(r"threads/(module|floor)/real_time/threads:(\d+)", name)
+        if match:
+            thread_rows.setdefault(int(match.group(2)), {})[match.group(1)] = run["items_per_second"]
+    counts = sorted(thread_rows)
+    lines.append("")
+    row(["threads", "module instances/s", "floor instances/s", "module speed-up",
+         "floor speed-up", "module >= floor"])
+    row(["---"] * 6)
+    one = thread_rows[counts[0]]
+    thread_data = []
+    for threads in counts:
+        sides = thread_rows[threads]
+        module_up = sides["module"] / one["module"]
+        floor_up = sides["floor"] / one["floor"]
+        met = "met" if module_up >= floor_up else "MISSED"
+        row([str(threads), f"{sides['module']:.0f}", f"{sides['floor']:.0f}", fmt(module_up, 2),
+             fmt(floor_up, 2), met])
+        printed.append(f"threads {threads:2d}: module {sides['module'] / 1e6:6.2f} M/s  floor "
+                       f"{sides['floor'] / 1e6:6.2f} M/s  speed-up {module_up:5.2f} vs floor "
+                       f"{floor_up:5.2f} {met}")
+        thread_data.append((threads, sides["module"], sides["floor"]))
+    return lines, printed, scale_rows, thread_data
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--timings", required=True)
+    parser.add_argument("--instructions", required=True)
+    parser.add_argument("--docs", required=True)
+    parser.add_argument("--readme", required=True)
+    args = parser.parse_args()
+
+    context, runs = medians(args.timings)
+    instructions, harness = instruction_counts(args.instructions)
+    lines, printed, scale_rows, thread_data = build_tables(runs, instructions, harness)
+    model, cores = machine()
+    header = [f"Measured on {model}, {cores} cores, {context.get('date', '')[:10]}; Release "
+              f"build, {context.get('num_cpus', '?')} CPUs seen by the benchmark, median of "
+              f"repeated runs.", ""]
+
+    print("\n".join(printed))
+    docs = Path(args.docs)
+    docs.mkdir(parents=True, exist_ok=True)
+    (docs / "performance.md").write_text(
+        "# Performance\n\nWritten by `bash scripts/bench.sh`; do not edit by hand.\n\n"
+        + "\n".join(header + lines) + "\n")
+    (docs / "scale.dat").write_text(
+        "# others_alive module_ns floor_ns\n"
+        + "".join(f"{max(o, 1)} {m:.2f} {f:.2f}\n" for o, m, f, _, _ in scale_rows))
+    (docs / "threads.dat").write_text(
+        "# threads module_per_s floor_per_s\n"
+        + "".join(f"{t} {m:.0f} {f:.0f}\n" for t, m, f in thread_data))
+
+    readme = Path(args.readme)
+    text = readme.read_text()
+    begin, end = "<!-- performance figures: begin -->", "<!-- performance figures: end -->"
+    if begin in text and end in text:
+        before, rest = text.split(begin, 1)
+        _, after = rest.split(end, 1)
+        readme.write_text(before + begin + "\n" + "\n".join(header + lines) + "\n" + end + after)
+    else:
+        print(f"{readme}: no performance markers, left unchanged", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The benchmarks keep building and running: each runs once, briefly, with a small crowd, and the
+# instruction counter runs each operation natively. No figure is checked here.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash scripts/build-preset.sh bench
+programs=build/bench/bench
+"$programs/quorlongcnn_bench" --benchmark_min_time=0.002 --quorlongcnn_most_alive=1000 \
+  --benchmark_format=console >/dev/null
+while read -r operation; do
+  "$programs/quorlongcnn_instructions" "$operation" 100
+done < <("$programs/quorlongcnn_instructions" --list)
+echo "every benchmark and every counted operation ran once"
