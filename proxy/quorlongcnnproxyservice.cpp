@@ -53,10 +53,12 @@ bool CQuorLongCnnProxyService::SetServiceStub(VLongCnnServiceStub* stub) {
 bool CQuorLongCnnProxyService::DispatchRequest(LongCnnGuid guid, uint32_t a, uint32_t b,
                                                uint32_t c) {
   // The table only ever holds the all-zero key, so its first entry is the registered callback:
-  // reading it is one load instead of a tree search on every request.
-  const auto entry = requestCallbacks.begin();
-  if (entry == requestCallbacks.end() || !entry->second) return false;
-  return entry->second->OnBeRequested(guid, a, b, c);
+  // reading it is one load instead of a tree search on every request. Asking the table whether it
+  // is empty reads its count, which is cheaper than comparing the first entry with the end.
+  if (requestCallbacks.empty()) return false;
+  VBeLongCnnRequestCallback* const callback = requestCallbacks.begin()->second.get();
+  if (callback == nullptr) return false;
+  return callback->OnBeRequested(guid, a, b, c);
 }
 
 bool CQuorLongCnnProxyService::CreateProbedInstance(uint32_t handle, uint32_t /*unused1*/,
