@@ -19,7 +19,8 @@ bool LongCnnGuidOrder::operator()(const LongCnnGuid& a, const LongCnnGuid& b) co
   return std::memcmp(&a, &b, sizeof(LongCnnGuid)) < 0;
 }
 
-CQuorLongCnnProxyService::CQuorLongCnnProxyService() {
+CQuorLongCnnProxyService::CQuorLongCnnProxyService()
+    : instances(InstanceRegistry::allocator_type(&registryNodeSlot)) {
   requestSink = new RequestListenerSink();
   requestSink->SetOwner(this);
   requestSink->Bind<RequestListenerSink::kOnRequest>(&CQuorLongCnnProxyService::DispatchRequest);
@@ -33,6 +34,7 @@ CQuorLongCnnProxyService::~CQuorLongCnnProxyService() {
   serviceStub.reset();
   // The registry's pointers are not references: the proxies are neither told nor released.
   instances.clear();
+  FreeNode(std::exchange(registryNodeSlot, nullptr));
   requestCallbacks.clear();
 }
 
@@ -93,26 +95,29 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
 
   // The entry's node is allocated here, outside the lock, so that nothing under the lock can fail
   // or take long; an entry already filed under `id` is pointed at the new proxy instead, and the
-  // spare node is freed after the lock is given back.
-  InstanceRegistry staging;
-  InstanceRegistry::node_type entry = staging.extract(staging.emplace(id, proxy).first);
-  InstanceRegistry::insert_return_type filed;
+  // unused node is freed after the lock is given back.
+  void* const node = PrepareNode<RegistryEntry>();
+  void* unused = nullptr;
   {
     ScopedLock hold(lock);
-    filed = instances.insert(std::move(entry));
-    if (!filed.inserted) filed.position->second = proxy;
+    registryNodeSlot = node;
+    instances[id] = proxy;
+    unused = std::exchange(registryNodeSlot, nullptr);
   }
+  FreeNode(unused);
   return true;
 }
 
 bool CQuorLongCnnProxyService::OnInstanceProxyClosed(uint32_t /*handle*/, int32_t /*id*/,
                                                      int32_t key) {
-  InstanceRegistry::node_type removed;
+  // The removed entry's node is freed after the lock is given back.
+  void* removed = nullptr;
   {
     ScopedLock hold(lock);
-    const auto entry = instances.find(key);
-    if (entry != instances.end()) removed = instances.extract(entry);
+    instances.erase(key);
+    removed = std::exchange(registryNodeSlot, nullptr);
   }
+  FreeNode(removed);
   return true;
 }
 

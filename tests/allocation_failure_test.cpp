@@ -20,17 +20,29 @@ namespace {
 // Counts down the allocations; the one that reaches zero fails.
 int allocations_until_failure = -1;
 
+// Allocations and frees made while the calling thread holds one of Base's locks.
+int heap_calls_under_lock = 0;
+
+void CountIfUnderLock(void* memory) {
+  if (memory != nullptr && base::LocksHeldByThisThread() > 0) ++heap_calls_under_lock;
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (allocations_until_failure > 0 && --allocations_until_failure == 0) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+    CountIfUnderLock(memory);
+    return memory;
+  }
   throw std::bad_alloc();
 }
 void operator delete(void* memory) noexcept {
+  CountIfUnderLock(memory);
   std::free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
+  CountIfUnderLock(memory);
   std::free(memory);
 }
 
@@ -91,6 +103,34 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   host->next->LetGoOfListener();
   EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
   service.SetServiceStub(nullptr);
+  logging::SetMinLogLevel(0);
+}
+
+// The registry's node is allocated before the lock is taken and freed after it is given back,
+// for a new entry, for an entry overwritten under the same id and for a removal.
+TEST(AllocationFailure, NoHeapCallWhileTheLockIsHeld) {
+  logging::SetMinLogLevel(1);
+  CQuorLongCnnProxyService service;
+  auto host = MakeCounted<PreparedServiceStub>();
+  service.SetServiceStub(host.get());
+  auto client = MakeCounted<RecordingEvtCallback>("client", nullptr);
+  client->key = 5;
+  heap_calls_under_lock = 0;
+
+  auto first = MakeCounted<FakeStub>("first", nullptr);
+  host->next = first;
+  ASSERT_TRUE(service.CreateInstance(7, 0, 5, client.get(), TaskRunnerRef()));
+  auto second = MakeCounted<FakeStub>("second", nullptr);
+  host->next = second;
+  ASSERT_TRUE(service.CreateInstance(7, 0, 5, client.get(), TaskRunnerRef()));
+  EXPECT_EQ(ProxyServiceInspector::Registry(service).size(), 1u);
+  second->LetGoOfListener();
+  EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
+  first->LetGoOfListener();
+
+  EXPECT_EQ(heap_calls_under_lock, 0);
+  service.SetServiceStub(nullptr);
+  host->next = nullptr;
   logging::SetMinLogLevel(0);
 }
 

@@ -14,7 +14,7 @@
 struct ProxyServiceInspector {
   static std::map<int32_t, CQuorLongCnnInstanceProxy*> Registry(
       const CQuorLongCnnProxyService& service) {
-    return service.instances;
+    return {service.instances.begin(), service.instances.end()};
   }
 };
 
