@@ -46,9 +46,10 @@ void ReportHeapDetail(benchmark::State& state, Op& op) {
   for (int i = 0; i < kWatchedIterations; ++i) op.Once();
   const HeapCounts after = HeapCountsOfThisThread();
   WatchLocksDuringHeapCalls(false);
-  state.counters["heap_calls_under_lock"] = static_cast<double>(
-      (after.allocations_under_lock - before.allocations_under_lock) +
-      (after.frees_under_lock - before.frees_under_lock)) / kWatchedIterations;
+  state.counters["heap_calls_under_lock"] =
+      static_cast<double>((after.allocations_under_lock - before.allocations_under_lock) +
+                          (after.frees_under_lock - before.frees_under_lock)) /
+      kWatchedIterations;
   state.SetLabel(label);
 }
 

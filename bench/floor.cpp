@@ -2,6 +2,7 @@
 // its sink.
 #include "bench/floor.h"
 
+#include "bench/world.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 
 namespace {
@@ -42,6 +43,12 @@ void FloorRegistry::Close(int32_t id, void* instance) {
 }
 
 FloorRegistry& TheFloorRegistry() {
-  static FloorRegistry* const registry = new FloorRegistry();
+  static FloorRegistry* const registry = [] {
+    auto* floor = new FloorRegistry();
+    // The module's registry always holds the world's relay instance; the floor's holds its
+    // stand-in, so that both trees have the same entries.
+    floor->Open(BenchWorld::kRelayInstanceId);
+    return floor;
+  }();
   return *registry;
 }

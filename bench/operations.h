@@ -44,17 +44,13 @@ struct EventOnQueryDirect {
 struct EventOnCall1ThroughProxy {
   explicit EventOnCall1ThroughProxy(BenchWorld& world)
       : listener(world.relay_stub.LastListener()) {}
-  void Once() {
-    Consume(listener->OnCall1(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5));
-  }
+  void Once() { Consume(listener->OnCall1(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5)); }
   VLongCnnListener* listener;
 };
 
 struct EventOnCall1Direct {
   explicit EventOnCall1Direct(BenchWorld& world) : callback(&world.relay_callback) {}
-  void Once() {
-    Consume(callback->OnCall1(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5));
-  }
+  void Once() { Consume(callback->OnCall1(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5)); }
   VLongCnnEvtCallback* callback;
 };
 

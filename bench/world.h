@@ -30,9 +30,10 @@ BenchWorld& TheWorld();
 // What is kept alive beside the instance a benchmark measures.
 enum class CrowdKind { kNone, kModuleInstances, kFloorEntries };
 
-// Makes `count` others of `kind` alive (filed under the even ids 0, 2, 4, ...), after ending the
-// crowd alive before, unless it is already the one asked for. Answers the resident bytes that
-// each member of the crowd added to the process when it was made (0 for no crowd).
+// Makes `count` others of `kind` alive, filed under the even ids 0, 2, 4, ... beside the relay
+// instance (or, for the floor, its stand-in), after ending the crowd alive before, unless it is
+// already the one asked for. Answers the resident bytes that each member of the crowd added to
+// the process when it was made (0 for no crowd).
 double UseCrowd(CrowdKind kind, std::size_t count);
 
 // The id of the instance that a benchmark measures beside a crowd of `count`: odd, so never a
