@@ -1,6 +1,7 @@
 // The instruction counter: runs one named operation in a loop, with callgrind collecting only
 // during the measured iterations (run it under valgrind --tool=callgrind --collect-atstart=no).
-// Without valgrind it simply runs the loop, which keeps it working in the quick CI run.
+// Without valgrind it simply runs the loop, which keeps it working in the quick CI run. The
+// instance life and its floor may be measured beside a crowd of other live instances.
 //
 // Rule: the loop here and the timing program's run the same Once(); nothing else is collected.
 #include <valgrind/callgrind.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "bench/operations.h"
 #include "host_base/base_controls.h"
@@ -24,18 +26,32 @@ __attribute__((noinline)) void MeasuredLoop(Op& op, unsigned long iterations) {
   CALLGRIND_TOGGLE_COLLECT;
 }
 
+template <class Op>
+void WarmUpAndMeasure(Op& op, unsigned long iterations) {
+  for (unsigned long i = 0; i < kWarmUpIterations; ++i) op.Once();
+  MeasuredLoop(op, iterations);
+}
+
 struct RunNamed {
   const char* wanted;
   unsigned long iterations;
+  std::size_t others;
   bool found = false;
 
   template <class Op>
   void Operation(const char* name) {
     if (std::strcmp(name, wanted) != 0) return;
     found = true;
-    Op op(TheWorld());
-    for (unsigned long i = 0; i < kWarmUpIterations; ++i) op.Once();
-    MeasuredLoop(op, iterations);
+    if constexpr (std::is_same_v<Op, InstanceLife> || std::is_same_v<Op, FloorLife>) {
+      UseCrowd(
+          std::is_same_v<Op, InstanceLife> ? CrowdKind::kModuleInstances : CrowdKind::kFloorEntries,
+          others);
+      Op op(TheWorld(), IdBesideCrowd(others));
+      WarmUpAndMeasure(op, iterations);
+    } else {
+      Op op(TheWorld());
+      WarmUpAndMeasure(op, iterations);
+    }
   }
 };
 
@@ -53,14 +69,15 @@ int main(int argc, char** argv) {
     ForEachOperation(PrintName{});
     return 0;
   }
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s --list | OPERATION ITERATIONS\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s --list | OPERATION ITERATIONS [OTHERS_ALIVE]\n", argv[0]);
     return 2;
   }
   // As in the timing program: a process with threads, and the destruction message silenced.
   std::thread([] {}).join();
   logging::SetMinLogLevel(1);
-  RunNamed run{argv[1], std::strtoul(argv[2], nullptr, 10)};
+  RunNamed run{argv[1], std::strtoul(argv[2], nullptr, 10),
+               argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 0};
   ForEachOperation(run);
   if (!run.found) {
     std::fprintf(stderr, "no operation named %s\n", argv[1]);

@@ -17,6 +17,7 @@ set output "docs/instance-life-threads.png"
 set title "Instance-life throughput against threads (one service, one lock)"
 set xlabel "threads"
 set ylabel "million instance lives per second"
+set key top right
 unset logscale x
 set xrange [0:*]
 plot "docs/threads.dat" using 1:($2/1e6) with linespoints lw 2 pt 7 title "module", \

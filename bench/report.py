@@ -134,16 +134,28 @@ def build_tables(runs, instructions, harness):
                                floor.get("resident_bytes_per_other", 0)))
     scale_rows.sort()
     lines.append("")
-    row(["others alive", "module ns", "floor ns", "ratio", "target", "resident bytes per module instance",
+    row(["others alive", "module ns", "floor ns", "time ratio", "time target", "module instr",
+         "floor instr", "instr ratio", "instr target", "resident bytes per module instance",
          "resident bytes per floor entry"])
-    row(["---"] * 7)
+    row(["---"] * 11)
     for others, module_ns, floor_ns, module_bytes, floor_bytes in scale_rows:
         ratio = module_ns / floor_ns
         target = verdict(ratio, SCALE_TARGET) if others > 0 else ""
+        if others == 0:
+            module_ir = instructions.get("instance_life/module")
+            floor_ir = instructions.get("instance_life/floor")
+        else:
+            module_ir = instructions.get(f"scale/module/{others}")
+            floor_ir = instructions.get(f"scale/floor/{others}")
+        ir_ratio = module_ir / floor_ir if module_ir and floor_ir else None
+        ir_target = verdict(ir_ratio, SCALE_TARGET) if others > 0 else ""
         row([str(others), fmt(module_ns, 1), fmt(floor_ns, 1), fmt(ratio, 2), target,
+             fmt(module_ir), fmt(floor_ir), fmt(ir_ratio, 2), ir_target,
              fmt(module_bytes, 1) if others else "", fmt(floor_bytes, 1) if others else ""])
         printed.append(f"scale, {others:8d} others alive: module {module_ns:8.1f} ns  floor "
-                       f"{floor_ns:8.1f} ns  ratio {ratio:5.2f} {target}"
+                       f"{floor_ns:8.1f} ns  ratio {ratio:5.2f} {target:14s}"
+                       + (f"  instr {module_ir:7.1f} / {floor_ir:7.1f} = {ir_ratio:5.2f} {ir_target}"
+                          if ir_ratio else "")
                        + (f"  resident bytes per instance {module_bytes:.1f} (floor {floor_bytes:.1f})"
                           if others else ""))
     largest = scale_rows[-1]
@@ -190,9 +202,11 @@ def main():
     instructions, harness = instruction_counts(args.instructions)
     lines, printed, scale_rows, thread_data = build_tables(runs, instructions, harness)
     model, cores = machine()
+    load = ", ".join(f"{value:.2f}" for value in context.get("load_avg", []))
     header = [f"Measured on {model}, {cores} cores, {context.get('date', '')[:10]}; Release "
-              f"build, {context.get('num_cpus', '?')} CPUs seen by the benchmark, median of "
-              f"repeated runs.", ""]
+              f"build, {context.get('num_cpus', '?')} CPUs seen by the benchmark, load average "
+              f"{load or 'unknown'} when it started (a shared machine), median of repeated runs.",
+              ""]
 
     print("\n".join(printed))
     docs = Path(args.docs)

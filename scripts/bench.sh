@@ -13,21 +13,30 @@ results=build/bench/results
 mkdir -p "$results"
 
 "$programs/quorlongcnn_bench" \
-  --benchmark_repetitions="${QUORLONGCNN_BENCH_REPETITIONS:-5}" \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_min_time="${QUORLONGCNN_BENCH_MIN_TIME:-0.2}" \
+  --benchmark_repetitions="${QUORLONGCNN_BENCH_REPETITIONS:-9}" \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time="${QUORLONGCNN_BENCH_MIN_TIME:-0.1}" \
   --benchmark_out="$results/timings.json" --benchmark_out_format=json
 
 # Instructions per operation: callgrind collects only inside the measured loop.
 iterations=20000
 : >"$results/instructions.txt"
-while read -r operation; do
+count_instructions() {  # NAME OPERATION [OTHERS_ALIVE]
+  local name="$1"
+  shift
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$results/callgrind.out" \
-    "$programs/quorlongcnn_instructions" "$operation" "$iterations" 2>/dev/null
+    "$programs/quorlongcnn_instructions" "$1" "$iterations" "${@:2}" 2>/dev/null
   total=$(sed -n 's/^summary: //p' "$results/callgrind.out")
-  awk -v op="$operation" -v total="$total" -v n="$iterations" \
+  awk -v op="$name" -v total="$total" -v n="$iterations" \
     'BEGIN { printf "%s %.2f\n", op, total / n }' >>"$results/instructions.txt"
+}
+while read -r operation; do
+  count_instructions "$operation" "$operation"
 done < <("$programs/quorlongcnn_instructions" --list)
+for others in 1000 100000 1000000; do
+  count_instructions "scale/module/$others" instance_life/module "$others"
+  count_instructions "scale/floor/$others" instance_life/floor "$others"
+done
 
 python3 bench/report.py --timings "$results/timings.json" \
   --instructions "$results/instructions.txt" --docs docs --readme README.md

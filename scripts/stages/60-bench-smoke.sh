@@ -10,4 +10,6 @@ programs=build/bench/bench
 while read -r operation; do
   "$programs/quorlongcnn_instructions" "$operation" 100
 done < <("$programs/quorlongcnn_instructions" --list)
+"$programs/quorlongcnn_instructions" instance_life/module 100 1000
+"$programs/quorlongcnn_instructions" instance_life/floor 100 1000
 echo "every benchmark and every counted operation ran once"
