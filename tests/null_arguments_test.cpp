@@ -36,7 +36,13 @@ using Lines = std::vector<std::string>;
 class NullArguments : public ::testing::Test {
  protected:
   void SetUp() override { logging::SetMinLogLevel(1); }
-  void TearDown() override { logging::SetMinLogLevel(0); }
+  void TearDown() override {
+    // The host lets go of every instance, so each stub and its proxy stop holding each other.
+    for (std::size_t index = 0; index < host->stub_count(); ++index) {
+      host->stub(index).LetGoOfListener();
+    }
+    logging::SetMinLogLevel(0);
+  }
 
   // An instance built through the service, with the recording client holding its sink.
   FakeStub& CreateOneInstance() {

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Every test program of the plain build under valgrind's memcheck: any memory error, and any
+# definitely or indirectly lost block, fails the program and the stage.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash scripts/build-preset.sh default
+cd build/default
+rm -f Testing/Temporary/MemoryChecker.*.log
+if ! ctest -T memcheck -j "${QUORLONGCNN_JOBS:-$(nproc)}" --output-on-failure \
+  --overwrite MemoryCheckCommand="$(command -v valgrind)" \
+  --overwrite MemoryCheckCommandOptions="--error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect --num-callers=30"; then
+  # The program's own output is above; memcheck's findings are in its logs.
+  grep -L 'ERROR SUMMARY: 0 errors' Testing/Temporary/MemoryChecker.*.log | xargs -r cat
+  exit 1
+fi
