@@ -8,14 +8,7 @@
 
 #include "host_base/base_controls.h"
 #include "proxy/quorlongcnninstanceproxy.h"
-
-// Reads the registry of the service under test; the service befriends it.
-struct ProxyServiceInspector {
-  static const std::map<int32_t, CQuorLongCnnInstanceProxy*>& Instances(
-      const CQuorLongCnnProxyService& service) {
-    return service.instances;
-  }
-};
+#include "tests/inspectors.h"
 
 namespace fuzz {
 namespace {
@@ -100,7 +93,8 @@ void World::CheckQuiet() {
 
 void World::CheckRegistry() {
   if (service_ == nullptr) return;
-  const auto& actual = ProxyServiceInspector::Instances(*service_);
+  const std::map<int32_t, CQuorLongCnnInstanceProxy*> actual =
+      ProxyServiceInspector::Registry(*service_);
   Check(actual.size() == registry_.size(), "the registry holds the entries the model expects");
   for (const auto& [id, serial] : registry_) {
     const auto entry = actual.find(id);

@@ -10,21 +10,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <thread>
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
 #include "proxy/quorlongcnnproxyservice.h"
-
-// Reads the registry of the service under test; the test declares it, the service befriends it.
-struct ProxyServiceInspector {
-  static std::map<int32_t, CQuorLongCnnInstanceProxy*> Instances(
-      const CQuorLongCnnProxyService& service) {
-    return service.instances;
-  }
-};
+#include "tests/inspectors.h"
 
 namespace {
 
@@ -265,7 +257,7 @@ TEST(ConcurrentInstances, ManyThreadsCreateAndCloseAgainstTheOneService) {
   // Entries whose key matched their id all left; the stranded ones all stayed.
   std::vector<int32_t> filed;
   for (const auto& entry :
-       ProxyServiceInspector::Instances(*dynamic_cast<CQuorLongCnnProxyService*>(service))) {
+       ProxyServiceInspector::Registry(*dynamic_cast<CQuorLongCnnProxyService*>(service))) {
     filed.push_back(entry.first);
   }
   std::vector<int32_t> stranded;
