@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kThreads = 8;
-constexpr int kInstancesPerThread = 400;
+constexpr int kInstancesPerThread = 1000;
 constexpr int kSharedIds = 16;
 // Odd threads' clients give keys that differ from their ids, so the entries filed under these ids
 // are never removed: no proxy ever closes with a key equal to one of them.
