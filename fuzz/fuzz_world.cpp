@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_world.h"
 
 #include <cstring>
-#include <string>
+#include <map>
 #include <utility>
 
 #include "host_base/base_controls.h"
@@ -148,7 +148,6 @@ void World::React(int serial, Reaction reaction) {
       record.held_client.reset();
       break;
     case Reaction::kNone:
-    case Reaction::kCount:
       break;
   }
 }

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
@@ -86,7 +86,6 @@ enum class Reaction : uint8_t {
   kDropSink,         // the client drops its reference to the sink
   kClientExchange,   // the client calls Exchange through its sink
   kDropOwnRefs,      // host and client drop their own references to the stub and the client
-  kCount
 };
 
 // Where a proxy stands in its teardown, as its stub sees it.
