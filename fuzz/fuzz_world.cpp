@@ -1,0 +1,540 @@
+// The fuzzer's model: each operation of the host, the clients and the module, the answer the
+// module must give, and what must have reached whom.
+#include "fuzz/fuzz_world.h"
+
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "host_base/base_controls.h"
+#include "proxy/quorlongcnninstanceproxy.h"
+#include "tests/inspectors.h"
+
+namespace fuzz {
+namespace {
+
+constexpr uint32_t kStateReplaced = 1;
+constexpr uint32_t kStateQuery = 2;
+constexpr uint32_t kStateDisconnected = 4;
+
+void CaptureDestroyMessage(void* context, const char* file, int line, int severity,
+                           const char* text) {
+  Check(std::strstr(file, "quorlongcnninstanceproxy") != nullptr && line == 30 && severity == 0,
+        "the destruction message names its file, line 30 and severity 0");
+  Check(std::strcmp(text, "CQuorLongCnnInstanceProxy destroy") == 0,
+        "the destruction message has its text and nothing else");
+  static_cast<World*>(context)->OnDestroyMessage();
+}
+
+// The reference the host or client holds on a runner, counted like the others.
+void HoldRunner(TaskRunnerRef& slot, FuzzRunner* runner) {
+  ++runner->harness_refs;
+  slot = TaskRunnerRef(runner);
+}
+
+void DropRunner(TaskRunnerRef& slot) {
+  if (auto* runner = static_cast<FuzzRunner*>(slot.get())) {
+    --runner->harness_refs;
+    slot = TaskRunnerRef();
+  }
+}
+
+}  // namespace
+
+World::World() {
+  logging::SetMinLogLevel(0);
+  logging::SetLogCapture(&CaptureDestroyMessage, this);
+  service_ = new ObservedService(*this);
+}
+
+World::~World() {
+  logging::SetLogCapture(nullptr, nullptr);
+}
+
+void World::Register(const Tracked* object) {
+  live_.insert(object);
+}
+
+void World::Unregister(const Tracked* object) {
+  Check(live_.erase(object) == 1, "a host or client object was destroyed twice");
+}
+
+Instance& World::Pending() {
+  Check(pending_ >= 0, "CreateStub is only called by a creation");
+  return instance(pending_);
+}
+
+bool World::TakeDestroyMessage() {
+  if (destroy_messages_ == 0) return false;
+  --destroy_messages_;
+  return true;
+}
+
+FuzzRunner* World::Runner(int index) {
+  if (index < 0) return nullptr;
+  if (runners_[index] == nullptr) {
+    runners_[index] = new FuzzRunner(*this, index);
+    HoldRunner(held_runners_[index], runners_[index]);
+  }
+  return runners_[index];
+}
+
+FuzzStub* World::MakeStub(Instance& record, bool host_keeps) {
+  auto* stub = new FuzzStub(*this, record.serial);
+  record.stub = stub;
+  if (host_keeps) record.held_stub = Held<FuzzStub>(stub);
+  return stub;
+}
+
+void World::CheckQuiet() {
+  Check(destroy_messages_ == 0, "every destruction message is followed by the stub's Stop");
+  CheckRegistry();
+}
+
+void World::CheckRegistry() {
+  if (service_ == nullptr) return;
+  const std::map<int32_t, CQuorLongCnnInstanceProxy*> actual =
+      ProxyServiceInspector::Registry(*service_);
+  Check(actual.size() == registry_.size(), "the registry holds the entries the model expects");
+  for (const auto& [id, serial] : registry_) {
+    const auto entry = actual.find(id);
+    Check(entry != actual.end(), "the registry holds an entry under each expected id");
+    Check(static_cast<const void*>(entry->second) == instance(serial).proxy,
+          "the registry's entry points at the proxy last filed under its id");
+  }
+}
+
+void World::OnClosed(uint32_t handle, int32_t id, int32_t key) {
+  const int serial = static_cast<int>(handle >> 16) - 1;
+  Check(serial >= 0 && serial < instance_count(), "a close notification names a proxy");
+  Instance& record = instance(serial);
+  Check(record.attach_calls == 1, "only an attached proxy tells its owner it closed");
+  Check(record.closes == 0, "the owner hears of each proxy at most once");
+  Check(handle == record.handle && id == record.id && key == record.key,
+        "a close carries the proxy's current handle and id and its key");
+  Check(record.phase == Phase::kLive || record.phase == Phase::kDetached,
+        "at destruction the owner hears only after Stop and DetachListener");
+  Check(record.stub != nullptr && record.client != nullptr,
+        "the owner hears before the stub and the client are released");
+  ++record.closes;
+  registry_.erase(key);
+}
+
+void World::React(int serial, Reaction reaction) {
+  Instance& record = instance(serial);
+  switch (reaction) {
+    case Reaction::kLetGo:
+      if (record.stub != nullptr && record.stub_holds_listener) record.stub->LetGo();
+      break;
+    case Reaction::kDisconnect:
+      if (record.stub != nullptr && record.stub_holds_listener) {
+        Check(record.stub->listener()->OnDisconnectLongCnn(), "OnDisconnectLongCnn answers true");
+      }
+      break;
+    case Reaction::kStateDisconnect:
+      if (record.stub != nullptr && record.stub_holds_listener) {
+        Check(record.stub->listener()->OnStateChanged(record.handle, record.id, kStateDisconnected),
+              "a state change of type 4 answers true");
+      }
+      break;
+    case Reaction::kDropSink:
+      if (record.client != nullptr && record.client_holds_sink) record.client->DropSink();
+      break;
+    case Reaction::kClientExchange:
+      ClientCall(serial, 0, 7, 8, 9, 10, false);
+      break;
+    case Reaction::kDropOwnRefs:
+      record.held_stub.reset();
+      record.held_client.reset();
+      break;
+    case Reaction::kNone:
+      break;
+  }
+}
+
+// --- set-up and requests ---------------------------------------------------------------------
+
+void World::MakeServiceStub(int index, bool accepts, bool yields, bool keeps_stubs) {
+  FuzzServiceStub* stub = service_stubs_[index];
+  if (stub == nullptr) {
+    stub = service_stubs_[index] = new FuzzServiceStub(*this, index);
+    held_service_stubs_[index] = Held<FuzzServiceStub>(stub);
+  }
+  stub->accepts_listener = accepts;
+  stub->yields_stubs = yields;
+  stub->host_keeps_stubs = keeps_stubs;
+}
+
+void World::SetServiceStub(int index) {
+  if (service_ == nullptr) return;
+  FuzzServiceStub* stub = index < 0 ? nullptr : service_stubs_[index];
+  if (index >= 0 && stub == nullptr) return;
+  Check(service_->SetServiceStub(stub), "SetServiceStub answers true");
+  installed_service_stub_ = index;
+}
+
+void World::SawRequestListener(FuzzServiceStub& stub, VLongCnnRequestListener* listener) {
+  Check(listener != nullptr, "SetRequestListener carries the service's listener");
+  if (request_sink_ == nullptr) request_sink_ = listener;
+  Check(listener == request_sink_, "the service hands over the same listener every time");
+  ++set_listener_calls_;
+  last_set_listener_stub_ = stub.index();
+}
+
+void World::RegisterRequestCallback(int index, bool answer, bool re_registers) {
+  if (service_ == nullptr) return;
+  FuzzRequestCallback* callback = nullptr;
+  if (index >= 0) {
+    callback = callbacks_[index];
+    if (callback == nullptr) {
+      callback = callbacks_[index] = new FuzzRequestCallback(*this, index);
+      held_callbacks_[index] = Held<FuzzRequestCallback>(callback);
+    }
+    callback->answer = answer;
+    callback->re_registers = re_registers;
+  }
+  const int calls_before = set_listener_calls_;
+  const int installed = installed_service_stub_;
+  const bool accepted = service_->RegisterRequestCallback(0xfeedu, callback);
+  if (installed < 0) {
+    Check(!accepted, "RegisterRequestCallback answers false without a service stub");
+    Check(set_listener_calls_ == calls_before, "without a service stub nothing is called");
+    return;
+  }
+  Check(set_listener_calls_ == calls_before + 1 && last_set_listener_stub_ == installed,
+        "every registration hands the listener to the installed service stub");
+  // The stub may have been re-configured since; the answer is the one it gave.
+  Check(accepted == service_stubs_[installed]->accepts_listener,
+        "RegisterRequestCallback answers what the service stub answered");
+  if (accepted) {
+    callback_registered_ = true;
+    registered_callback_ = index;
+  }
+}
+
+void World::Delivered(int callback, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
+  ++deliveries_;
+  last_delivery_callback_ = callback;
+  last_guid_ = guid;
+  last_request_[0] = a;
+  last_request_[1] = b;
+  last_request_[2] = c;
+}
+
+void World::ReRegisterFrom(int callback) {
+  RegisterRequestCallback(callback == 0 ? 1 : -1, true, false);
+}
+
+void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux) {
+  FuzzServiceStub* stub = service_stubs_[from];
+  if (stub == nullptr || stub->listener() == nullptr) return;
+  const Held<FuzzServiceStub> self(stub);
+  const int deliveries_before = deliveries_;
+  if (aux) {
+    Check(stub->listener()->OnRequestAux(a, b, c), "OnRequestAux answers true");
+    Check(deliveries_ == deliveries_before, "OnRequestAux reaches no callback");
+    return;
+  }
+  const int target = service_ != nullptr && callback_registered_ ? registered_callback_ : -1;
+  const bool expected = target >= 0 ? callbacks_[target]->answer : service_ == nullptr;
+  const bool answer = stub->listener()->OnRequest(guid, a, b, c);
+  if (target < 0) {
+    Check(answer == expected,
+          "a request answers false with no callback registered, true once the service is gone");
+    Check(deliveries_ == deliveries_before, "a request with no callback reaches nobody");
+    return;
+  }
+  Check(answer == expected, "a request answers what the callback answered");
+  Check(deliveries_ == deliveries_before + 1 && last_delivery_callback_ == target,
+        "a request reaches the registered callback once");
+  Check(std::memcmp(&last_guid_, &guid, sizeof(guid)) == 0 && last_request_[0] == a &&
+            last_request_[1] == b && last_request_[2] == c,
+        "a request reaches the callback with its own identifier and values");
+}
+
+// --- creation --------------------------------------------------------------------------------
+
+void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback_null,
+                   int runner_index) {
+  if (service_ == nullptr) return;
+  Instance& record = instances_.emplace_back(std::move(setup));
+  record.serial = instance_count() - 1;
+  record.handle = HandleOf(record.serial, 0);
+  record.key = record.writes_key ? record.key_written : 0;
+  record.expected_stub_arg = probed ? 0 : stub_arg;
+  record.runner = Runner(runner_index);
+  if (!callback_null) {
+    record.client = new FuzzClient(*this, record.serial);
+    record.held_client = Held<FuzzClient>(record.client);
+  }
+  const int32_t id = record.id;
+  FuzzServiceStub* installed =
+      installed_service_stub_ >= 0 ? service_stubs_[installed_service_stub_] : nullptr;
+  const bool yields = installed != nullptr && installed->yields_stubs;
+
+  pending_ = record.serial;
+  const TaskRunnerRef runner(record.runner);
+  const bool answer =
+      probed ? service_->CreateProbedInstance(record.handle, stub_arg, ~stub_arg, record.client, id,
+                                              runner)
+             : service_->CreateInstance(record.handle, stub_arg, id, record.client, runner);
+  pending_ = -1;
+
+  if (installed == nullptr || callback_null) {
+    Check(!answer, "a creation without a service stub or an event callback answers false");
+    Check(record.create_stub_calls == 0, "... and asks for no stub");
+    return;
+  }
+  Check(record.create_stub_calls == 1, "a creation asks the service stub for one stub");
+  const bool builds = yields && (!probed || record.probe_answer);
+  Check(record.probe_calls == (probed && yields ? 1 : 0),
+        "only a probed creation that got a stub asks Probe, once");
+  if (!builds) {
+    Check(!answer, "a creation that builds nothing answers false");
+    Check(record.set_inst_proxy_calls == 0 && record.attach_calls == 0,
+          "a creation that builds nothing calls the client and the stub nothing more");
+    return;
+  }
+  Check(answer, "a creation that built, attached and filed a proxy answers true");
+  Check(record.attach_calls == 1, "the new proxy is attached to its stub");
+  record.built = true;
+  registry_[id] = record.serial;
+}
+
+// --- the instance's traffic ------------------------------------------------------------------
+
+void World::FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, uint32_t type,
+                      uint32_t value, bool null_pointer) {
+  Instance& record = instance(serial);
+  if (record.stub == nullptr || !record.stub_holds_listener) return;
+  Check(record.client != nullptr, "a proxy's event callback lives as long as the proxy");
+  const Held<FuzzStub> host_holds(record.stub);
+  VLongCnnListener* listener = record.stub->listener();
+  const std::size_t seen = record.client_log.size();
+  const int closes_before = record.closes;
+  bool answer = false;
+  Call expected{};
+  switch (kind) {
+    case 0: {
+      if (type == kStateReplaced) {
+        handle = HandleOf(serial, ++record.generation);
+        record.replacing = true;
+        record.new_handle = handle;
+        record.new_id = id;
+      }
+      const bool query_answer = record.query_answer;
+      answer = listener->OnStateChanged(handle, id, type);
+      record.replacing = false;
+      if (type == kStateQuery) {
+        Check(answer == query_answer, "a state change of type 2 answers the client's OnQuery");
+        expected = Call{2, {handle, static_cast<uint32_t>(id), 0, 0}, nullptr};
+      } else {
+        Check(answer, "a state change other than type 2 answers true");
+        expected = Call{1, {handle, static_cast<uint32_t>(id), type, 0}, nullptr};
+      }
+      break;
+    }
+    case 1: {
+      const bool query_answer = record.query_answer;
+      answer = listener->OnQuery(handle, id);
+      Check(answer == query_answer, "OnQuery answers what the client answered");
+      expected = Call{2, {handle, static_cast<uint32_t>(id), 0, 0}, nullptr};
+      break;
+    }
+    case 2: {
+      const bool call1_answer = record.call1_answer;
+      answer = listener->OnCall1(handle, id, value);
+      Check(answer == call1_answer, "OnCall1 answers what the client answered");
+      expected = Call{3, {handle, static_cast<uint32_t>(id), value, 0}, nullptr};
+      break;
+    }
+    case 3: {
+      const bool call2_answer = record.call2_answer;
+      const uint32_t call2_writes = record.call2_writes;
+      uint32_t inout = value;
+      uint32_t* pointer = null_pointer ? nullptr : &inout;
+      answer = listener->OnCall2(handle, id, value, pointer);
+      Check(answer == call2_answer, "OnCall2 answers what the client answered");
+      Check(pointer == nullptr || inout == call2_writes,
+            "OnCall2 hands back what the client wrote");
+      expected = Call{4, {handle, static_cast<uint32_t>(id), value, 0}, pointer};
+      break;
+    }
+    default:
+      Check(listener->OnDisconnectLongCnn(), "OnDisconnectLongCnn answers true");
+      Check(record.closes == 1, "after a disconnect the owner has heard of the proxy");
+      Check(record.client_log.size() == seen, "a disconnect is not relayed to the client");
+      return;
+  }
+  Check(record.client_log.size() > seen && record.client_log[seen] == expected,
+        "an event reaches the client first, with its values and pointer unchanged");
+  if (kind == 0 && type == kStateDisconnected) {
+    Check(record.closes == 1, "after a state change of type 4 the owner has heard of the proxy");
+  } else if (record.closes != closes_before) {
+    // Only a reaction of the client can have closed it: a disconnect it asked for.
+    Check(record.closes == 1, "the owner hears of each proxy at most once");
+  }
+}
+
+void World::ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                       bool null_pointer) {
+  Instance& record = instance(serial);
+  if (record.client == nullptr || !record.client_holds_sink) return;
+  const Held<FuzzClient> client_holds(record.client);
+  VLongCnnInstProxy* sink = record.client->sink();
+  const bool bound = SinkBound(record.phase);
+  const std::size_t reached = record.stub_log.size();
+  const bool exchange_answer = record.exchange_answer;
+  const uint32_t exchange_result = record.exchange_writes ? record.exchange_output : 0;
+  const bool flag = record.flag_writes && record.flag_value;
+  bool answer = false;
+  Call expected{};
+  bool reaches = bound;
+  switch (kind) {
+    case 0: {
+      uint32_t value = d;
+      uint32_t* pointer = null_pointer ? nullptr : &value;
+      answer = sink->Exchange(a, b, c, pointer);
+      if (!bound) {
+        Check(answer && value == d, "an unbound sink answers Exchange true and writes nothing");
+      } else if (pointer == nullptr) {
+        Check(!answer, "Exchange without a value answers false");
+        reaches = false;
+      } else {
+        Check(answer == exchange_answer && value == exchange_result,
+              "Exchange answers the stub's answer and hands back its output, or 0");
+      }
+      expected = Call{0, {a, b, c, d}, nullptr};
+      break;
+    }
+    case 1:
+      answer = sink->QueryFlag(a, b);
+      Check(answer == (!bound || flag), "QueryFlag answers the stub's flag, or true when unbound");
+      expected = Call{1, {a, b, 0, 0}, nullptr};
+      break;
+    case 2:
+      answer = sink->Stop(a, b, c, d);
+      Check(answer, "Stop answers true");
+      expected = Call{2, {a, b, 0, 0}, nullptr};
+      break;
+    default:
+      answer = sink->Signal(a);
+      Check(answer, "Signal answers true");
+      expected = Call{3, {a, 0, 0, 0}, nullptr};
+      break;
+  }
+  if (reaches) {
+    Check(record.stub_log.size() > reached && record.stub_log[reached] == expected,
+          "a client call reaches the stub first, with its values");
+  } else {
+    Check(record.stub_log.size() == reached, "a call the sink answers itself reaches no stub");
+  }
+}
+
+void World::LetGo(int serial) {
+  Instance& record = instance(serial);
+  if (record.stub == nullptr || !record.stub_holds_listener) return;
+  {
+    const Held<FuzzStub> host_holds(record.stub);
+    record.stub->LetGo();
+  }
+  Check(record.phase == Phase::kDetached && record.stops_at_destruction == 1 &&
+            record.detach_calls == 1,
+        "the stub's last reference destroys the proxy at once, stopping and detaching it once");
+  Check(record.closes == 1, "by its destruction the owner has heard of the proxy");
+}
+
+void World::DropSink(int serial) {
+  Instance& record = instance(serial);
+  if (record.client != nullptr && record.client_holds_sink) record.client->DropSink();
+}
+
+void World::DropOwnReference(uint32_t what, int index) {
+  switch (what) {
+    case 0:
+    case 1: {
+      if (instance_count() == 0) return;
+      Instance& record = instance(index % instance_count());
+      (what == 0 ? record.held_stub.reset() : record.held_client.reset());
+      // Once the proxy is gone (or was never built) the module holds neither of them.
+      if (record.phase == Phase::kBuilding || record.phase == Phase::kDetached) {
+        Check(what == 0 ? record.stub == nullptr || record.held_stub
+                        : record.client == nullptr || record.held_client,
+              "the module kept a stub or a client after its proxy was gone");
+      }
+      break;
+    }
+    case 2:
+      held_service_stubs_[index % kServiceStubs].reset();
+      break;
+    case 3:
+      held_callbacks_[index % kRequestCallbacks].reset();
+      break;
+    default:
+      DropRunner(held_runners_[index % kRunners]);
+      break;
+  }
+}
+
+void World::DestroyService() {
+  if (service_ == nullptr) return;
+  // Allowed only once every proxy has closed.
+  for (const Instance& record : instances_) {
+    if (record.built && record.closes == 0) return;
+  }
+  delete static_cast<IQuorLongCnnProxyService*>(service_);
+  service_ = nullptr;
+  installed_service_stub_ = -1;
+  callback_registered_ = false;
+  registry_.clear();
+}
+
+void World::Finish() {
+  for (Instance& record : instances_) {
+    if (record.stub != nullptr && record.stub_holds_listener) {
+      const Held<FuzzStub> host_holds(record.stub);
+      record.stub->LetGo();
+    }
+  }
+  for (Instance& record : instances_) {
+    if (record.client != nullptr && record.client_holds_sink) record.client->DropSink();
+    record.held_stub.reset();
+    record.held_client.reset();
+  }
+  for (const Instance& record : instances_) {
+    if (record.built) {
+      Check(record.closes == 1, "the owner heard of each proxy exactly once");
+      Check(record.phase == Phase::kDetached, "every proxy was destroyed");
+    }
+    Check(record.stub == nullptr && record.client == nullptr,
+          "every stub and event callback was destroyed once its proxy was gone");
+  }
+  for (TaskRunnerRef& runner : held_runners_) DropRunner(runner);
+  for (FuzzRunner* runner : runners_) {
+    Check(runner == nullptr, "every runner was destroyed once nobody held it");
+  }
+  for (auto& held : held_service_stubs_) held.reset();
+  for (auto& held : held_callbacks_) held.reset();
+  CheckQuiet();
+
+  // Only what the service itself holds is left: its service stub and its request callback.
+  std::size_t expected = 0;
+  if (service_ != nullptr) {
+    if (installed_service_stub_ >= 0) {
+      Check(service_stubs_[installed_service_stub_] != nullptr, "the service holds its stub");
+      ++expected;
+    }
+    if (callback_registered_ && registered_callback_ >= 0) {
+      Check(callbacks_[registered_callback_] != nullptr, "the service holds its callback");
+      ++expected;
+    }
+  }
+  Check(live_.size() == expected, "nothing but what the service holds is left alive");
+  if (service_ != nullptr) {
+    delete static_cast<IQuorLongCnnProxyService*>(service_);
+    service_ = nullptr;
+  }
+  Check(live_.empty(), "the service's destruction released what it held");
+}
+
+}  // namespace fuzz

@@ -1,0 +1,380 @@
+// The fuzzer's world: host and client objects that the module calls, a small model of what the
+// module must do, and the checks that compare the two.
+//
+// Every partner object (service stub, stub, request callback, event callback, task runner) is
+// registered while it lives and counts the references that the host or client side itself holds
+// on it. Each one checks on its way out that it dies once and only after the last of those
+// references went. What a partner is told and what it answers is kept in the world, not in the
+// partner, so that the model can still read it after the partner is gone.
+//
+// Rule: a partner that may run a reaction from inside a call holds a reference to itself for the
+// length of that call, as a careful host or client does; every fault the fuzzer reports is then
+// the module's, never a partner dying under its own feet.
+#ifndef FUZZ_FUZZ_WORLD_H_
+#define FUZZ_FUZZ_WORLD_H_
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "contracts/quorlongcnn.h"
+#include "proxy/quorlongcnnproxyservice.h"
+
+namespace fuzz {
+
+[[noreturn]] void Fail(const char* what);
+inline void Check(bool holds, const char* what) {
+  if (!holds) Fail(what);
+}
+
+class World;
+
+// Registration and the host's or client's own reference count, shared by every partner.
+class Tracked {
+ public:
+  explicit Tracked(World& world);
+  ~Tracked();
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+
+  int harness_refs = 0;
+
+ protected:
+  World& world_;
+};
+
+// A reference that the host or a client holds on one of its own objects.
+template <class T>
+class Held {
+ public:
+  Held() = default;
+  explicit Held(T* object) : ref_(object) {
+    if (object != nullptr) ++object->harness_refs;
+  }
+  Held(Held&& other) noexcept : ref_(std::move(other.ref_)) {}
+  Held& operator=(Held&& other) noexcept {
+    Held(std::move(other)).Swap(*this);
+    return *this;
+  }
+  ~Held() { reset(); }
+
+  // The count is lowered before the release, so a destruction that this release causes sees no
+  // reference of the harness left.
+  void reset() {
+    if (T* object = ref_.get()) {
+      --object->harness_refs;
+      ref_.reset();
+    }
+  }
+  T* get() const { return ref_.get(); }
+  explicit operator bool() const { return ref_.get() != nullptr; }
+
+ private:
+  void Swap(Held& other) noexcept { ref_.swap(other.ref_); }
+  RefPtr<T> ref_;
+};
+
+// What a partner does from inside a call it receives, once.
+enum class Reaction : uint8_t {
+  kNone,
+  kLetGo,            // the stub drops its reference to the listener (the proxy's last)
+  kDisconnect,       // the stub calls OnDisconnectLongCnn
+  kStateDisconnect,  // the stub reports a state change of type 4
+  kDropSink,         // the client drops its reference to the sink
+  kClientExchange,   // the client calls Exchange through its sink
+  kDropOwnRefs,      // host and client drop their own references to the stub and the client
+};
+
+// Where a proxy stands in its teardown, as its stub sees it.
+enum class Phase : uint8_t {
+  kBuilding,   // being built, not yet attached; the sink is bound
+  kLive,       // attached; the sink is bound
+  kStopping,   // inside the destruction's Stop: the sink is still bound
+  kUnbound,    // Stop returned: the sink answers by itself
+  kDetaching,  // inside DetachListener
+  kDetached,   // DetachListener returned
+};
+
+inline bool SinkBound(Phase phase) {
+  return phase == Phase::kBuilding || phase == Phase::kLive || phase == Phase::kStopping;
+}
+
+// One call that reached a stub or a client: its kind, its values and its pointer argument.
+struct Call {
+  uint32_t kind;
+  uint32_t values[4];
+  const void* pointer;
+};
+
+bool operator==(const Call& a, const Call& b);
+
+class FuzzStub;
+class FuzzClient;
+class FuzzServiceStub;
+class FuzzRequestCallback;
+class FuzzRunner;
+
+// One creation and, when it built one, its instance proxy: what the model expects and what the
+// stub and the client saw.
+struct Instance {
+  int serial = 0;
+  uint32_t handle = 0;
+  int32_t id = 0;
+  int32_t key = 0;  // what the proxy must report: the key GetKey wrote, or 0
+  uint16_t generation = 0;
+  // A state change of type 1 being relayed: the values the proxy takes once the client returns.
+  bool replacing = false;
+  uint32_t new_handle = 0;
+  int32_t new_id = 0;
+  uint32_t expected_stub_arg = 0;
+  bool built = false;
+  int closes = 0;  // close notifications the owner received for this proxy
+  Phase phase = Phase::kBuilding;
+  const void* proxy = nullptr;  // the proxy as attached; compared, never followed
+  base::TaskRunner* runner = nullptr;
+
+  // The partners, while they live, and the host's and client's own references to them.
+  FuzzStub* stub = nullptr;
+  FuzzClient* client = nullptr;
+  Held<FuzzStub> held_stub;
+  Held<FuzzClient> held_client;
+
+  // How the stub answers.
+  bool probe_answer = true;
+  bool exchange_answer = true;
+  bool exchange_writes = true;
+  uint32_t exchange_output = 0;
+  bool flag_writes = true;
+  bool flag_value = true;
+  // How the client answers.
+  bool keeps_sink = true;
+  bool writes_key = true;
+  int32_t key_written = 0;
+  bool query_answer = true;
+  bool call1_answer = true;
+  bool call2_answer = true;
+  uint32_t call2_writes = 0;
+
+  // Reactions, each run once, at the named call.
+  Reaction on_set_inst_proxy = Reaction::kNone;
+  Reaction on_attach = Reaction::kNone;
+  Reaction on_event = Reaction::kNone;       // in the client's relayed event
+  Reaction on_stub_relay = Reaction::kNone;  // in the stub's relayed client call
+  bool exchange_on_stop = false;             // client calls Exchange inside the destruction's Stop
+  bool exchange_on_detach = false;           // ... and inside DetachListener
+
+  // What reached the stub (relayed client calls) and the client (relayed events), in order.
+  std::vector<Call> stub_log;
+  std::vector<Call> client_log;
+  int create_stub_calls = 0;
+  int probe_calls = 0;
+  int set_inst_proxy_calls = 0;
+  int get_key_calls = 0;
+  int attach_calls = 0;
+  int stops_at_destruction = 0;
+  int detach_calls = 0;
+  bool stub_holds_listener = false;
+  bool client_holds_sink = false;
+};
+
+// The service under test: the module's own, watched at its owner operation.
+class ObservedService : public CQuorLongCnnProxyService {
+ public:
+  explicit ObservedService(World& world) : world_(world) {}
+  bool OnInstanceProxyClosed(uint32_t handle, int32_t id, int32_t key) override;
+
+ private:
+  World& world_;
+};
+
+class FuzzStub : public VLongCnnStub, public Tracked {
+ public:
+  FuzzStub(World& world, int serial) : Tracked(world), serial_(serial) {}
+  ~FuzzStub() override;
+
+  bool AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
+                      TaskRunnerRef runner) override;
+  bool DetachListener(uint32_t handle, int32_t id) override;
+  bool Probe(uint32_t handle, uint32_t value) override;
+  bool QueryFlag(uint32_t a, uint32_t b, bool* flag) override;
+  bool Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) override;
+  bool Stop(uint32_t handle, int32_t id) override;
+  bool Signal(uint32_t value) override;
+
+  VLongCnnListener* listener() const { return listener_.get(); }
+  void LetGo();
+
+ private:
+  Instance& Record();
+  void Relayed(uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+  void React(Reaction reaction);
+
+  int serial_;
+  RefPtr<VLongCnnListener> listener_;
+  TaskRunnerRef runner_;  // a host keeps the runner its stub was attached with
+};
+
+class FuzzClient : public VLongCnnEvtCallback, public Tracked {
+ public:
+  FuzzClient(World& world, int serial) : Tracked(world), serial_(serial) {}
+  ~FuzzClient() override;
+
+  bool SetInstProxy(VLongCnnInstProxy* proxy) override;
+  bool GetKey(int32_t* key) override;
+  bool OnStateChanged(uint32_t handle, int32_t id, uint32_t type) override;
+  bool OnQuery(uint32_t handle, int32_t id) override;
+  bool OnCall1(uint32_t handle, int32_t id, uint32_t value) override;
+  bool OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) override;
+
+  VLongCnnInstProxy* sink() const { return sink_.get(); }
+  void DropSink();
+
+ private:
+  Instance& Record();
+  void Saw(uint32_t kind, uint32_t a, int32_t b, uint32_t c, uint32_t* pointer);
+  void React(Reaction reaction);
+
+  int serial_;
+  RefPtr<VLongCnnInstProxy> sink_;
+};
+
+class FuzzServiceStub : public VLongCnnServiceStub, public Tracked {
+ public:
+  FuzzServiceStub(World& world, int index) : Tracked(world), index_(index) {}
+  ~FuzzServiceStub() override;
+
+  bool accepts_listener = true;
+  bool yields_stubs = true;
+  bool host_keeps_stubs = true;
+
+  bool SetRequestListener(VLongCnnRequestListener* listener) override;
+  bool CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) override;
+
+  VLongCnnRequestListener* listener() const { return listener_.get(); }
+  int index() const { return index_; }
+
+ private:
+  int index_;
+  RefPtr<VLongCnnRequestListener> listener_;
+};
+
+class FuzzRequestCallback : public VBeLongCnnRequestCallback, public Tracked {
+ public:
+  FuzzRequestCallback(World& world, int index) : Tracked(world), index_(index) {}
+  ~FuzzRequestCallback() override;
+
+  bool answer = true;
+  // Registers the world's other callback (or null) from inside the request, once.
+  bool re_registers = false;
+
+  bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
+  int index() const { return index_; }
+
+ private:
+  int index_;
+};
+
+class FuzzRunner : public base::TaskRunner, public Tracked {
+ public:
+  FuzzRunner(World& world, int index) : Tracked(world), index_(index) {}
+  ~FuzzRunner() override;
+
+ private:
+  int index_;
+};
+
+// Holds the host's and the clients' side of one input, and the model.
+class World {
+ public:
+  static constexpr int kServiceStubs = 2;
+  static constexpr int kRequestCallbacks = 2;
+  static constexpr int kRunners = 2;
+
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Operations by the host, the clients and the module, each checked against the model.
+  void MakeServiceStub(int index, bool accepts, bool yields, bool keeps_stubs);
+  void SetServiceStub(int index);                                           // -1: null
+  void RegisterRequestCallback(int index, bool answer, bool re_registers);  // -1: null
+  void Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux);
+  // `setup` carries the id, the answers and the reactions of the instance to create.
+  void Create(Instance setup, bool probed, uint32_t stub_arg, bool callback_null, int runner);
+  void FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, uint32_t type,
+                 uint32_t value, bool null_pointer);
+  void ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                  bool null_pointer);
+  void LetGo(int serial);
+  void DropSink(int serial);
+  void DropOwnReference(uint32_t what, int index);
+  void DestroyService();
+  // Gives back everything the host and the clients hold and checks that only what the service
+  // holds is left; then destroys the service and checks that nothing is.
+  void Finish();
+  // After every top-level operation.
+  void CheckQuiet();
+
+  int instance_count() const { return static_cast<int>(instances_.size()); }
+  Instance& instance(int serial) { return instances_[static_cast<std::size_t>(serial)]; }
+
+  // Called by the partners, the logging facility and the service.
+  void Register(const Tracked* object);
+  void Unregister(const Tracked* object);
+  void OnClosed(uint32_t handle, int32_t id, int32_t key);
+  void OnDestroyMessage() { ++destroy_messages_; }
+  bool TakeDestroyMessage();
+  void React(int serial, Reaction reaction);
+  Instance& Pending();
+  FuzzStub* MakeStub(Instance& instance, bool host_keeps);
+  void SawRequestListener(FuzzServiceStub& stub, VLongCnnRequestListener* listener);
+  void Delivered(int callback, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c);
+  void ReRegisterFrom(int callback);
+  void Forget(const FuzzServiceStub& stub) { service_stubs_[stub.index()] = nullptr; }
+  void Forget(const FuzzRequestCallback& callback) { callbacks_[callback.index()] = nullptr; }
+  void ForgetRunner(int index) { runners_[index] = nullptr; }
+
+  static uint32_t HandleOf(int serial, uint16_t generation) {
+    return (static_cast<uint32_t>(serial + 1) << 16) | generation;
+  }
+
+ private:
+  void CheckRegistry();
+  FuzzRunner* Runner(int index);
+
+  ObservedService* service_ = nullptr;
+  std::set<const Tracked*> live_;
+  std::deque<Instance> instances_;
+  int pending_ = -1;
+  int destroy_messages_ = 0;
+  VLongCnnRequestListener* request_sink_ = nullptr;
+
+  FuzzServiceStub* service_stubs_[kServiceStubs] = {};
+  Held<FuzzServiceStub> held_service_stubs_[kServiceStubs];
+  int set_listener_calls_ = 0;
+  int last_set_listener_stub_ = -1;
+
+  FuzzRequestCallback* callbacks_[kRequestCallbacks] = {};
+  Held<FuzzRequestCallback> held_callbacks_[kRequestCallbacks];
+  int deliveries_ = 0;
+  int last_delivery_callback_ = -1;
+  LongCnnGuid last_guid_ = {};
+  uint32_t last_request_[3] = {};
+
+  FuzzRunner* runners_[kRunners] = {};
+  TaskRunnerRef held_runners_[kRunners];
+
+  // The model: what the service holds and what its registry must contain.
+  int installed_service_stub_ = -1;
+  bool callback_registered_ = false;
+  int registered_callback_ = -1;     // -1 with callback_registered_: a null callback
+  std::map<int32_t, int> registry_;  // id -> serial of the proxy filed under it
+};
+
+}  // namespace fuzz
+
+#endif  // FUZZ_FUZZ_WORLD_H_

@@ -1,0 +1,228 @@
+// libFuzzer entry: each input is decoded into a sequence of operations by the host, the clients
+// and the module, run against a service of its own and checked against the model in World.
+//
+// Rule: every input starts from nothing and ends with nothing alive, so an input that fails
+// fails the same way on its own; the decoding only ever picks among operations the contract
+// allows (set-up before use, the service destroyed only once every proxy has closed).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
+
+#include "fuzz/fuzz_world.h"
+
+namespace {
+
+constexpr int kMaxOperations = 256;
+
+uint64_t inputs_run = 0;
+uint64_t operations_run = 0;
+
+void ReportFigures() {
+  std::fprintf(stderr, "quorlongcnn fuzzer: %llu inputs, %llu operations\n",
+               static_cast<unsigned long long>(inputs_run),
+               static_cast<unsigned long long>(operations_run));
+}
+
+template <class Enum>
+Enum Pick(FuzzedDataProvider& input, std::initializer_list<Enum> choices) {
+  const std::size_t at = input.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1);
+  return *(choices.begin() + at);
+}
+
+int PickInstance(FuzzedDataProvider& input, fuzz::World& world) {
+  if (world.instance_count() == 0) return -1;
+  return input.ConsumeIntegralInRange<int>(0, world.instance_count() - 1);
+}
+
+// A small range of ids, so that ids are reused, and keys equal to the id, another small one or
+// anything at all.
+void DecodeIdentity(FuzzedDataProvider& input, fuzz::Instance& setup) {
+  setup.id = input.ConsumeIntegralInRange<int32_t>(0, 3);
+  switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+    case 0:
+      setup.key_written = setup.id;
+      break;
+    case 1:
+      setup.key_written = input.ConsumeIntegralInRange<int32_t>(0, 3);
+      break;
+    default:
+      setup.key_written = input.ConsumeIntegral<int32_t>();
+      break;
+  }
+  setup.writes_key = input.ConsumeProbability<float>() < 0.9f;
+}
+
+void DecodeAnswers(FuzzedDataProvider& input, fuzz::Instance& setup) {
+  setup.probe_answer = input.ConsumeProbability<float>() < 0.8f;
+  setup.exchange_answer = input.ConsumeBool();
+  setup.exchange_writes = input.ConsumeBool();
+  setup.exchange_output = input.ConsumeIntegral<uint32_t>();
+  setup.flag_writes = input.ConsumeBool();
+  setup.flag_value = input.ConsumeBool();
+  setup.query_answer = input.ConsumeBool();
+  setup.call1_answer = input.ConsumeBool();
+  setup.call2_answer = input.ConsumeBool();
+  setup.call2_writes = input.ConsumeIntegral<uint32_t>();
+}
+
+void Create(FuzzedDataProvider& input, fuzz::World& world) {
+  using fuzz::Reaction;
+  fuzz::Instance setup;
+  DecodeIdentity(input, setup);
+  DecodeAnswers(input, setup);
+  setup.keeps_sink = input.ConsumeProbability<float>() < 0.85f;
+  setup.on_set_inst_proxy = Pick(input, {Reaction::kNone, Reaction::kNone, Reaction::kDropSink,
+                                         Reaction::kClientExchange, Reaction::kDropOwnRefs});
+  setup.on_attach =
+      Pick(input, {Reaction::kNone, Reaction::kNone, Reaction::kNone, Reaction::kLetGo,
+                   Reaction::kDisconnect, Reaction::kStateDisconnect, Reaction::kClientExchange,
+                   Reaction::kDropOwnRefs});
+  const bool probed = input.ConsumeBool();
+  const uint32_t stub_arg = input.ConsumeIntegral<uint32_t>();
+  const bool callback_null = input.ConsumeProbability<float>() < 0.1f;
+  const int runner = input.ConsumeIntegralInRange<int>(-1, fuzz::World::kRunners - 1);
+  world.Create(std::move(setup), probed, stub_arg, callback_null, runner);
+}
+
+void FireEvent(FuzzedDataProvider& input, fuzz::World& world) {
+  using fuzz::Reaction;
+  const int serial = PickInstance(input, world);
+  if (serial < 0) return;
+  world.instance(serial).on_event =
+      Pick(input, {Reaction::kNone, Reaction::kNone, Reaction::kLetGo, Reaction::kDisconnect,
+                   Reaction::kStateDisconnect, Reaction::kDropSink, Reaction::kClientExchange,
+                   Reaction::kDropOwnRefs});
+  const uint32_t kind = input.ConsumeIntegralInRange<uint32_t>(0, 4);
+  // Mostly the types the proxy acts on and their neighbours, sometimes any value at all.
+  const uint32_t type = input.ConsumeProbability<float>() < 0.9f
+                            ? input.ConsumeIntegralInRange<uint32_t>(0, 5)
+                            : input.ConsumeIntegral<uint32_t>();
+  const uint32_t handle = input.ConsumeIntegral<uint32_t>();
+  const int32_t id = input.ConsumeIntegral<int32_t>();
+  const uint32_t value = input.ConsumeIntegral<uint32_t>();
+  const bool null_pointer = input.ConsumeProbability<float>() < 0.2f;
+  world.FireEvent(serial, kind, handle, id, type, value, null_pointer);
+}
+
+void ClientCall(FuzzedDataProvider& input, fuzz::World& world) {
+  using fuzz::Reaction;
+  const int serial = PickInstance(input, world);
+  if (serial < 0) return;
+  world.instance(serial).on_stub_relay =
+      Pick(input, {Reaction::kNone, Reaction::kNone, Reaction::kLetGo, Reaction::kDisconnect,
+                   Reaction::kStateDisconnect, Reaction::kDropSink, Reaction::kDropOwnRefs});
+  const uint32_t kind = input.ConsumeIntegralInRange<uint32_t>(0, 3);
+  const uint32_t a = input.ConsumeIntegral<uint32_t>();
+  const uint32_t b = input.ConsumeIntegral<uint32_t>();
+  const uint32_t c = input.ConsumeIntegral<uint32_t>();
+  const uint32_t d = input.ConsumeIntegral<uint32_t>();
+  const bool null_pointer = input.ConsumeProbability<float>() < 0.2f;
+  world.ClientCall(serial, kind, a, b, c, d, null_pointer);
+}
+
+void Request(FuzzedDataProvider& input, fuzz::World& world) {
+  LongCnnGuid guid = {};
+  guid.data1 = input.ConsumeIntegral<uint32_t>();
+  guid.data2 = input.ConsumeIntegral<uint16_t>();
+  guid.data3 = input.ConsumeIntegral<uint16_t>();
+  for (uint8_t& byte : guid.data4) byte = input.ConsumeIntegral<uint8_t>();
+  const int from = input.ConsumeIntegralInRange<int>(0, fuzz::World::kServiceStubs - 1);
+  const uint32_t a = input.ConsumeIntegral<uint32_t>();
+  const uint32_t b = input.ConsumeIntegral<uint32_t>();
+  const uint32_t c = input.ConsumeIntegral<uint32_t>();
+  world.Request(from, guid, a, b, c, input.ConsumeProbability<float>() < 0.15f);
+}
+
+void Reconfigure(FuzzedDataProvider& input, fuzz::World& world) {
+  const int serial = PickInstance(input, world);
+  if (serial < 0) return;
+  fuzz::Instance& record = world.instance(serial);
+  DecodeAnswers(input, record);
+  record.exchange_on_stop = input.ConsumeBool();
+  record.exchange_on_detach = input.ConsumeBool();
+}
+
+void Step(FuzzedDataProvider& input, fuzz::World& world) {
+  switch (input.ConsumeIntegralInRange<int>(0, 13)) {
+    case 0: {
+      const int index = input.ConsumeIntegralInRange<int>(0, fuzz::World::kServiceStubs - 1);
+      const bool accepts = input.ConsumeProbability<float>() < 0.85f;
+      const bool yields = input.ConsumeProbability<float>() < 0.9f;
+      world.MakeServiceStub(index, accepts, yields, input.ConsumeBool());
+      break;
+    }
+    case 1:
+      world.SetServiceStub(input.ConsumeIntegralInRange<int>(-1, fuzz::World::kServiceStubs - 1));
+      break;
+    case 2: {
+      const int index = input.ConsumeIntegralInRange<int>(-1, fuzz::World::kRequestCallbacks - 1);
+      const bool answer = input.ConsumeBool();
+      world.RegisterRequestCallback(index, answer, input.ConsumeProbability<float>() < 0.2f);
+      break;
+    }
+    case 3:
+      Request(input, world);
+      break;
+    case 4:
+    case 5:
+      Create(input, world);
+      break;
+    case 6:
+      FireEvent(input, world);
+      break;
+    case 7:
+      ClientCall(input, world);
+      break;
+    case 8: {
+      const int serial = PickInstance(input, world);
+      if (serial >= 0) world.LetGo(serial);
+      break;
+    }
+    case 9: {
+      const int serial = PickInstance(input, world);
+      if (serial >= 0) world.DropSink(serial);
+      break;
+    }
+    case 10: {
+      const uint32_t what = input.ConsumeIntegralInRange<uint32_t>(0, 4);
+      world.DropOwnReference(what, input.ConsumeIntegralInRange<int>(0, 255));
+      break;
+    }
+    case 11:
+      Reconfigure(input, world);
+      break;
+    case 12:
+      if (input.ConsumeProbability<float>() < 0.3f) world.DestroyService();
+      break;
+    default:
+      world.MakeServiceStub(0, true, true, input.ConsumeBool());
+      world.SetServiceStub(0);
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (std::getenv("QUORLONGCNN_FUZZ_FIGURES") != nullptr) std::atexit(&ReportFigures);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  fuzz::World world;
+  int operations = 0;
+  while (input.remaining_bytes() > 0 && operations < kMaxOperations) {
+    Step(input, world);
+    world.CheckQuiet();
+    ++operations;
+  }
+  world.Finish();
+  ++inputs_run;
+  operations_run += static_cast<uint64_t>(operations);
+  return 0;
+}
