@@ -3,4 +3,7 @@
 # package and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/wine-session.sh
+mkdir -p build/consumer-windows
+start_wine_session "$PWD/build/consumer-windows/wine-prefix"
 bash scripts/stages/70-consumer.sh "$PWD/cmake/mingw-i686.cmake"
