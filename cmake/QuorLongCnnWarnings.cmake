@@ -1,6 +1,13 @@
-# Warnings are errors in our own code, on every compiler we build with.
+# Our own targets build with the compiler's full warning set. Turning warnings into errors is an
+# option: our presets and CI switch it on, while a consumer's plain build of a release leaves it
+# off, so a newer compiler's new warning cannot break that build.
+option(QUORLONGCNN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors in our own targets" OFF)
+
 function(quorlongcnn_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUORLONGCNN_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Only the pinned surface leaves a library: everything else is hidden.
