@@ -3,6 +3,8 @@
 //
 // Rule: these are names for values fixed at the binary boundary, not new values. They have
 // internal linkage (no symbol is exported) and never change.
+/// @file
+/// The state-change types that the module acts on in VLongCnnListener::OnStateChanged.
 #ifndef CONTRACTS_LONG_CNN_STATE_H_
 #define CONTRACTS_LONG_CNN_STATE_H_
 

@@ -8,6 +8,7 @@
 #include "testing_kit/fake_host.h"
 #include "testing_kit/mocks.h"
 #include "testing_kit/scoped_fake_host.h"
+#include "testing_kit/scoped_log_level.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using quorlongcnn_testing::HandOutStub;
 using quorlongcnn_testing::MakeCounted;
 using quorlongcnn_testing::MockServiceStub;
 using quorlongcnn_testing::MockStub;
+using quorlongcnn_testing::ScopedMinLogLevel;
 using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::Return;
@@ -75,6 +77,7 @@ TEST_F(RelayClientTest, CallsAfterTheHostLetGoReachNothing) {
 
 // The same client against the kit's GoogleMock mocks, for a host whose answers a test scripts.
 TEST(RelayClientWithMocks, StopsItsConnectionOnClose) {
+  const ScopedMinLogLevel quiet;  // the teardown below logs nothing
   IQuorLongCnnProxyService* service = RemoteUtil::GetRemoteInstance();
   auto host = MakeCounted<MockServiceStub>();
   auto stub = MakeCounted<MockStub>();
