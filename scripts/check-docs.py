@@ -11,14 +11,16 @@
   and those blocks are listed.
 - docs/CONTRIBUTING.md names every stage.
 
-Rule: this only reads; it never changes a page.
+Usage: check-docs.py [ROOT] (the repository by default). Rule: it only reads; it never changes a
+page.
 """
 import re
 import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-PAGES = [ROOT / "README.md", ROOT / "CHANGELOG.md"] + sorted((ROOT / "docs").glob("*.md"))
+ROOT = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else Path(__file__).resolve().parents[1]
+PAGES = [page for page in [ROOT / "README.md", ROOT / "CHANGELOG.md"] if page.is_file()]
+PAGES += sorted((ROOT / "docs").glob("*.md"))
 FENCE = re.compile(r"^\s*(`{3,}|~{3,})\s*([\w+-]*)")
 LINK = re.compile(r"!?\[(?:[^\]\\]|\\.)*\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\s*\)")
 INLINE_CODE = re.compile(r"`+[^`]*`+")
