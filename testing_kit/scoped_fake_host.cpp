@@ -11,9 +11,11 @@ ScopedFakeHost::ScopedFakeHost(CallTrace* trace, std::string name)
 }
 
 ScopedFakeHost::~ScopedFakeHost() {
-  // A callback can only be replaced through an installed stub that takes the listener, so the
-  // callback goes first, then the stub. The host's own destruction then ends its instances.
+  // A callback can only be replaced through an installed stub that takes the listener: the fake
+  // host goes back in (a test may have installed another) and takes it, the callback goes, then
+  // the stub. The host's own destruction then ends its instances.
   host_->accepts_listener = true;
+  service_->SetServiceStub(host_.get());
   service_->RegisterRequestCallback(0, nullptr);
   service_->SetServiceStub(nullptr);
   host_.reset();

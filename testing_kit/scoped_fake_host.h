@@ -23,8 +23,9 @@
 namespace quorlongcnn_testing {
 
 /// Installs a FakeServiceStub as the one service's host for its own life. When it goes it removes
-/// the request callback (by registering none), removes the service stub and lets go of the fake
-/// host, whose stubs then let go of their listeners: every instance still open ends there.
+/// the request callback (by registering none, through the fake host, even if the test installed
+/// another service stub meanwhile), removes the service stub and lets go of the fake host, whose
+/// stubs then let go of their listeners: every instance still open ends there.
 class ScopedFakeHost {
  public:
   /// `trace` may be null: then nothing is recorded. `name` starts the host's trace lines.

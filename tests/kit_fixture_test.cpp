@@ -16,6 +16,7 @@ namespace {
 
 using quorlongcnn_testing::CallTrace;
 using quorlongcnn_testing::FakeHostFixture;
+using quorlongcnn_testing::FakeServiceStub;
 using quorlongcnn_testing::MakeCounted;
 using quorlongcnn_testing::RecordingEvtCallback;
 using quorlongcnn_testing::RecordingRequestCallback;
@@ -63,15 +64,20 @@ TEST(ScopedFakeHost, EndsTheInstancesATestLeftOpenAndRemovesTheHost) {
                                                                TaskRunnerRef()));
 }
 
-TEST(ScopedFakeHost, TakesBackTheRequestCallbackEvenFromAHostThatRefusesListeners) {
+TEST(ScopedFakeHost, TakesBackTheRequestCallbackWhateverHostTheTestLeftInstalled) {
   auto callback = MakeCounted<RecordingRequestCallback>("requests", nullptr);
+  auto other_host = MakeCounted<FakeServiceStub>("other", nullptr);
+  other_host->accepts_listener = false;
   {
     ScopedFakeHost fake;
     ASSERT_TRUE(fake.service()->RegisterRequestCallback(0, callback.get()));
     EXPECT_FALSE(callback->HasOneRef());
     fake.host().accepts_listener = false;
+    fake.service()->SetServiceStub(other_host.get());
   }
   EXPECT_TRUE(callback->HasOneRef());
+  EXPECT_TRUE(other_host->HasOneRef());
+  EXPECT_FALSE(RemoteUtil::GetRemoteInstance()->RegisterRequestCallback(0, nullptr));
 }
 
 TEST_F(FakeHostFixture, InstallsItsHostForTheTest) {
