@@ -12,6 +12,7 @@ set(QUORLONGCNN_PUBLIC_HEADERS
   contracts/host_base.h
   contracts/long_cnn_guid.h
   contracts/long_cnn_interfaces.h
+  contracts/long_cnn_state.h
   contracts/proxy_service.h
   contracts/ref_ptr.h
   contracts/sink_ref_counted.h
@@ -23,7 +24,9 @@ set(QUORLONGCNN_TESTING_HEADERS
   testing_kit/counted.h
   testing_kit/fake_host.h
   testing_kit/mocks.h
-  testing_kit/recording_client.h)
+  testing_kit/recording_client.h
+  testing_kit/scoped_fake_host.h
+  testing_kit/scoped_log_level.h)
 
 set(QUORLONGCNN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/QuorLongCnn")
 set(QUORLONGCNN_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

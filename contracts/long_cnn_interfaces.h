@@ -44,9 +44,10 @@ class QUORLONGCNN_API VLongCnnListener : public SinkRefCounted<VLongCnnListener>
  public:
   VLongCnnListener();
   virtual ~VLongCnnListener();
-  /// A state change of the instance. Type 2 is answered by the client's
+  /// A state change of the instance. Type 2 (kLongCnnStateQuery) is answered by the client's
   /// VLongCnnEvtCallback::OnQuery; every other type reaches the client's OnStateChanged and is
-  /// answered true. Type 1 gives the instance a new handle and id, type 4 closes it.
+  /// answered true. Type 1 (kLongCnnStateNewHandle) gives the instance a new handle and id, type 4
+  /// (kLongCnnStateClosed) closes it; the host's other types are only relayed.
   virtual bool OnStateChanged(uint32_t handle, int32_t id, uint32_t type) = 0;
   /// Relayed to the client's VLongCnnEvtCallback::OnQuery; its answer comes back unchanged.
   virtual bool OnQuery(uint32_t handle, int32_t id) = 0;
@@ -116,25 +117,32 @@ class QUORLONGCNN_API VBeLongCnnRequestCallback : public SinkRefCounted<VBeLongC
 };
 
 /// What a client calls on its instance; handed to it through VLongCnnEvtCallback::SetInstProxy.
-/// Once the instance is gone every operation answers true and reaches nothing.
+///
+/// Its link to the instance is not a reference: holding it keeps only this small object alive.
+/// The instance holds the client's event callback, so a callback that keeps this object makes no
+/// cycle, and releasing it does not end the instance. Only the host ends an instance (its stub's
+/// last release of the listener); from then on every operation answers true, reaches nothing
+/// and writes nothing.
 class QUORLONGCNN_API VLongCnnInstProxy : public SinkRefCounted<VLongCnnInstProxy> {
  public:
   VLongCnnInstProxy();
   virtual ~VLongCnnInstProxy();
   /// Calls the stub's VLongCnnStub::Exchange with the three values and `*value` as input, then
-  /// stores the stub's output (0 if it wrote none) into `*value`. The answer is the stub's.
+  /// stores the stub's output (0 if it wrote none) into `*value`. The answer is the stub's; false
+  /// for a null `value`. Once the instance is gone: true, and `*value` is left as it was.
   virtual bool Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t* value) = 0;
   /// The flag that the stub's VLongCnnStub::QueryFlag writes; false if it writes none.
   virtual bool QueryFlag(uint32_t a, uint32_t b) = 0;
   /// Calls the stub's VLongCnnStub::Stop with `a` and `b` (the instance's handle and id); `c` and
-  /// `d` go nowhere. True.
+  /// `d` go nowhere. True. It asks the host to stop; the instance lives until the host lets go.
   virtual bool Stop(uint32_t a, uint32_t b, uint32_t c, uint32_t d) = 0;
   /// Calls the stub's VLongCnnStub::Signal with `value`. True.
   virtual bool Signal(uint32_t value) = 0;
 };
 
 /// A client's event callback for one instance, handed to IQuorLongCnnProxyService::CreateInstance
-/// or CreateProbedInstance.
+/// or CreateProbedInstance. The instance holds one reference to it from a creation that answers
+/// true until the instance is destroyed.
 class QUORLONGCNN_API VLongCnnEvtCallback : public SinkRefCounted<VLongCnnEvtCallback> {
  public:
   VLongCnnEvtCallback();
@@ -145,7 +153,8 @@ class QUORLONGCNN_API VLongCnnEvtCallback : public SinkRefCounted<VLongCnnEvtCal
   /// Asked once, right after SetInstProxy: write the instance's key into `*key` (0 on entry).
   /// The answer is ignored.
   virtual bool GetKey(int32_t* key) = 0;
-  /// A state change of the host's stub, for every type but 2. The answer is ignored.
+  /// A state change of the host's stub, for every type but 2 (kLongCnnStateQuery), before the
+  /// module acts on it. The answer is ignored.
   virtual bool OnStateChanged(uint32_t handle, int32_t id, uint32_t type) = 0;
   /// The host's query, and its state change of type 2; the answer goes back to the host.
   virtual bool OnQuery(uint32_t handle, int32_t id) = 0;

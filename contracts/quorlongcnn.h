@@ -8,6 +8,7 @@
 #include "contracts/host_base.h"
 #include "contracts/long_cnn_guid.h"
 #include "contracts/long_cnn_interfaces.h"
+#include "contracts/long_cnn_state.h"
 #include "contracts/proxy_service.h"
 #include "contracts/ref_ptr.h"
 #include "contracts/sink_ref_counted.h"

@@ -15,15 +15,16 @@
 #include "contracts/inst_proxy_sink.h"
 #include "contracts/instance_proxy_owner.h"
 #include "contracts/long_cnn_interfaces.h"
+#include "contracts/long_cnn_state.h"
 #include "contracts/ref_ptr.h"
 
 class CQuorLongCnnInstanceProxy : public VLongCnnListener {
  public:
   // The state-change types that the proxy acts on; every other type is only relayed.
   enum StateChange : uint32_t {
-    kStateReplaced = 1,      // the instance has a new handle and id
-    kStateQuery = 2,         // answered by the event callback's OnQuery, nothing else
-    kStateDisconnected = 4,  // the connection is gone: the owner is told
+    kStateReplaced = kLongCnnStateNewHandle,  // the instance has a new handle and id
+    kStateQuery = kLongCnnStateQuery,  // answered by the event callback's OnQuery, nothing else
+    kStateDisconnected = kLongCnnStateClosed,  // the connection is gone: the owner is told
   };
 
   // `evtCallback` is required; `stub` may be null, and the client calls then answer false.

@@ -1,8 +1,8 @@
-// The stories the sample host can tell: the whole session, or one of the three parts that the
-// README draws (the request path, an instance's life, the destruction of an instance proxy).
+// The stories the sample host can tell: the whole session, or one of the three parts that
+// docs/contract.md draws (the request path, an instance's life, the destruction of a proxy).
 //
 // Rule: a scenario is deterministic. The same scenario prints the same trace on every run, every
-// machine and every build, because the README's diagrams are checked against it.
+// machine and every build, because the contract page's diagrams are checked against it.
 #ifndef SAMPLE_HOST_SCENARIOS_H_
 #define SAMPLE_HOST_SCENARIOS_H_
 

@@ -104,8 +104,8 @@ void Session::Events() {
   trace_.Section("events: type 1 gives the instance a new handle and id, type 2 is a query");
   const Trace::Acting host(trace_, Party::kHost);
   SampleStub& stub = host_->Connection(kDirectHandle);
-  stub.ReportStateChanged(kMovedHandle, kMovedId, 1);
-  stub.ReportStateChanged(kMovedHandle, kMovedId, 2);
+  stub.ReportStateChanged(kMovedHandle, kMovedId, kLongCnnStateNewHandle);
+  stub.ReportStateChanged(kMovedHandle, kMovedId, kLongCnnStateQuery);
   stub.ReportQuery(kMovedHandle, kMovedId);
   stub.ReportCall1(kMovedHandle, kMovedId, 9);
   uint32_t inout = 10;
@@ -125,7 +125,7 @@ void Session::ClientCalls() {
 void Session::Disconnect() {
   trace_.Section("type 4, the connection is gone: the proxy's close notification takes the lock");
   const Trace::Acting host(trace_, Party::kHost);
-  host_->Connection(kDirectHandle).ReportStateChanged(kMovedHandle, kMovedId, 4);
+  host_->Connection(kDirectHandle).ReportStateChanged(kMovedHandle, kMovedId, kLongCnnStateClosed);
 }
 
 void Session::CloseDirectInstance() {

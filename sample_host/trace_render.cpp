@@ -1,5 +1,5 @@
 // The two ways of printing a trace: indented text for reading, and a Mermaid sequence diagram for
-// the README. Both walk the same events, so they always tell the same story.
+// docs/contract.md. Both walk the same events, so they always tell the same story.
 //
 // Rule: the output depends on the events alone; nothing of the machine or the build goes in.
 #include <cstddef>

@@ -1,22 +1,52 @@
 #!/usr/bin/env bash
-# Fails when the client test shown in README.md is not, line for line, the consumer project's
-# examples/consumer/client_test.cpp. The README's copy sits between two marker comments.
+# Fails when a file shown in README.md or docs/*.md is not, line for line, the file itself. A
+# shown file sits between '<!-- begin PATH -->' and '<!-- end PATH -->' (PATH from the root), in
+# one code fence. The pages must show at least the files listed in `expected`, so that a copy
+# cannot silently disappear.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-begin='<!-- begin examples/consumer/client_test.cpp -->'
-end='<!-- end examples/consumer/client_test.cpp -->'
+expected=(
+  "README.md examples/consumer/counting_client.h"
+  "docs/client-guide.md examples/consumer/counting_client_test.cpp"
+  "docs/test-kit.md examples/consumer/client_test.cpp"
+)
 shown="$(mktemp)"
 trap 'rm -f "$shown"' EXIT
+status=0
+checked=0
+
 # The lines between the markers, without the code fence that opens and closes the block.
-awk -v begin="$begin" -v end="$end" '
-  $0 == begin { inside = 1; next }
-  $0 == end { inside = 0 }
-  inside' README.md | sed '1{/^```/d}; ${/^```$/d}' >"$shown"
-if [ ! -s "$shown" ]; then
-  echo "README.md: no client test between '$begin' and '$end'" >&2
-  exit 1
-fi
-if ! diff -u examples/consumer/client_test.cpp "$shown"; then
-  echo "README.md's client test differs from examples/consumer/client_test.cpp (diff above)" >&2
-  exit 1
-fi
+extract() {
+  awk -v begin="<!-- begin $2 -->" -v end="<!-- end $2 -->" '
+    $0 == begin { inside = 1; next }
+    $0 == end { inside = 0 }
+    inside' "$1" | sed '1{/^```/d}; ${/^```$/d}'
+}
+
+for entry in "${expected[@]}"; do
+  page="${entry%% *}"
+  file="${entry#* }"
+  if ! grep -qxF "<!-- begin $file -->" "$page"; then
+    echo "$page: does not show $file (no '<!-- begin $file -->')" >&2
+    status=1
+  fi
+done
+
+for page in README.md docs/*.md; do
+  while IFS= read -r file; do
+    extract "$page" "$file" >"$shown"
+    if [ ! -f "$file" ]; then
+      echo "$page: shows $file, which does not exist" >&2
+      status=1
+    elif [ ! -s "$shown" ]; then
+      echo "$page: nothing between the markers of $file" >&2
+      status=1
+    elif ! diff -u "$file" "$shown"; then
+      echo "$page: its copy of $file differs from the file (diff above)" >&2
+      status=1
+    fi
+    checked=$((checked + 1))
+  done < <(sed -n 's/^<!-- begin \(.*\) -->$/\1/p' "$page")
+done
+[ "$status" = 0 ] && echo "$checked shown files are the files themselves"
+exit "$status"

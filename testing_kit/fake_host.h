@@ -5,11 +5,12 @@
 //   service->SetServiceStub(host.get());
 //   service->CreateInstance(7, 0, 3, client.get(), TaskRunnerRef());
 //   FakeStub& stub = host->stub(0);          // attached to the new instance proxy
-//   stub.FireStateChanged(7, 3, 1);          // the proxy relays it to the client
+//   stub.FireStateChanged(7, 3, kLongCnnStateNewHandle);   // relayed to the client
 //   stub.LetGoOfListener();                  // the host's last reference: the proxy is destroyed
 //
 // Rule: a FakeStub holds the one reference that decides the instance proxy's life, from
-// AttachListener until LetGoOfListener (or the stub's own destruction).
+// AttachListener until LetGoOfListener (or the stub's own destruction). A test that installs a
+// fake host into the one service removes it again; ScopedFakeHost (scoped_fake_host.h) does.
 #ifndef TESTING_KIT_FAKE_HOST_H_
 #define TESTING_KIT_FAKE_HOST_H_
 

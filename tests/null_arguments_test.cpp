@@ -1,6 +1,6 @@
 // Null in every pointer position of every operation the module implements: the service's, the
 // request listener's, the instance sink's and the instance proxy's. Each answer here is the one
-// the README's table of null arguments promises; a change to either must change both.
+// the table of null arguments in docs/contract.md promises; a change to either must change both.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
-# The README's sample-host diagrams: each lies between two marker comments and must be exactly
-# what `sample_host --mermaid --scenario NAME` prints. MODE=check fails when one differs;
+# The sample-host diagrams of docs/contract.md: each lies between two marker comments and must
+# be exactly what `sample_host --mermaid --scenario NAME` prints. MODE=check fails when one differs;
 # MODE=update writes the current output in place (scripts/update-diagrams.sh).
 #
-#   cmake -DSAMPLE_HOST=path -DREADME=path -DMODE=check|update [-DEMULATOR=wine] -P this file
+#   cmake -DSAMPLE_HOST=path -DDOC=path -DMODE=check|update [-DEMULATOR=wine] -P this file
 #
 # Rule: the text between the markers is generated; edit the sample host, never the diagram.
-foreach(required SAMPLE_HOST README MODE)
+foreach(required SAMPLE_HOST DOC MODE)
   if(NOT DEFINED ${required})
-    message(FATAL_ERROR "readme_diagrams.cmake needs -D${required}=...")
+    message(FATAL_ERROR "doc_diagrams.cmake needs -D${required}=...")
   endif()
 endforeach()
 
-file(READ "${README}" readme)
-set(updated "${readme}")
+file(READ "${DOC}" committed_doc)
+set(updated "${committed_doc}")
 set(stale "")
 foreach(scenario requests instance destruction)
   execute_process(COMMAND ${EMULATOR} "${SAMPLE_HOST}" --mermaid --scenario ${scenario}
@@ -29,7 +29,7 @@ foreach(scenario requests instance destruction)
   string(FIND "${updated}" "${begin}" begin_at)
   string(FIND "${updated}" "${end}" end_at)
   if(begin_at EQUAL -1 OR end_at LESS begin_at)
-    message(FATAL_ERROR "${README} has no marked place for the diagram '${scenario}': add\n"
+    message(FATAL_ERROR "${DOC} has no marked place for the diagram '${scenario}': add\n"
                         "${begin}\n${end}")
   endif()
   string(LENGTH "${end}" end_length)
@@ -43,13 +43,13 @@ foreach(scenario requests instance destruction)
 endforeach()
 
 if(MODE STREQUAL "update")
-  if(NOT updated STREQUAL readme)
-    file(WRITE "${README}" "${updated}")
+  if(NOT updated STREQUAL committed_doc)
+    file(WRITE "${DOC}" "${updated}")
     message(STATUS "Updated the diagrams: ${stale}")
   else()
     message(STATUS "The diagrams are up to date")
   endif()
 elseif(stale)
-  message(FATAL_ERROR "The README's diagrams no longer match the sample host: ${stale}. "
+  message(FATAL_ERROR "The diagrams of ${DOC} no longer match the sample host: ${stale}. "
                       "Run scripts/update-diagrams.sh and commit the result.")
 endif()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The pages a reader follows, README.md, CHANGELOG.md and docs/*.md: every relative link and
+# anchor resolves, every shown file is the file itself, and every shown command is one that CI
+# runs as written. Needs no build, so it runs before the first one.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# First the link and command checker itself, on a small tree with one fault of each kind.
+trial="$(mktemp -d)"
+trap 'rm -rf "$trial"' EXIT
+mkdir -p "$trial/docs" "$trial/scripts/stages" "$trial/.ci"
+echo 'bash scripts/test.sh' >"$trial/.ci/run"
+echo 'for stage in scripts/stages/*.sh; do bash "$stage"; done' >"$trial/scripts/test.sh"
+echo 'make all' >"$trial/scripts/stages/10-build.sh"
+echo 'true' >"$trial/scripts/stages/20-undescribed.sh"
+printf '# Contributing\n\n`10-build.sh` builds.\n' >"$trial/docs/CONTRIBUTING.md"
+printf '%s\n' '# Trial' '[fine](docs/CONTRIBUTING.md#contributing) [gone](docs/gone.md)' \
+  '[no heading](docs/CONTRIBUTING.md#nowhere)' '```sh' 'make all  # run by a stage' \
+  'bash scripts/stages/10-build.sh' 'make something-nothing-runs' '```' >"$trial/README.md"
+if python3 scripts/check-docs.py "$trial" >"$trial/out" 2>"$trial/errors"; then
+  echo "check-docs.py passed a tree with four faults" >&2
+  exit 1
+fi
+for fault in 'docs/gone.md does not exist' 'no heading #nowhere' \
+  '`make something-nothing-runs` is shown' 'stage 20-undescribed.sh is not described'; do
+  grep -qF "$fault" "$trial/errors" || { echo "check-docs.py missed: $fault" >&2; exit 1; }
+done
+if [ "$(wc -l <"$trial/errors")" != 4 ]; then
+  echo "check-docs.py found more than the four faults:" >&2
+  cat "$trial/errors" >&2
+  exit 1
+fi
+
+python3 scripts/check-docs.py
+bash scripts/check-readme-example.sh

@@ -1,0 +1,60 @@
+// ScopedFakeHost and FakeHostFixture: a fake host installed into the module's one service for the
+// length of a scope or of a GoogleTest test, and everything the test put into the service taken
+// out again when it ends.
+//
+//   TEST_F(FakeHostFixture, ...) {            // or: ScopedFakeHost fake(&trace);
+//     service->CreateInstance(7, 0, 3, client.get(), TaskRunnerRef());
+//     host.stub(0).FireStateChanged(7, 3, kLongCnnStateNewHandle);
+//   }                                          // instances ended, callback and stub removed
+//
+// Rule: the service is one per process and outlives every test, so a test never leaves a stub or
+// a callback in it; the trace handed in must outlive the ScopedFakeHost.
+#ifndef TESTING_KIT_SCOPED_FAKE_HOST_H_
+#define TESTING_KIT_SCOPED_FAKE_HOST_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contracts/quorlongcnn.h"
+#include "testing_kit/call_trace.h"
+#include "testing_kit/fake_host.h"
+
+namespace quorlongcnn_testing {
+
+/// Installs a FakeServiceStub as the one service's host for its own life. When it goes it removes
+/// the request callback (by registering none, through the fake host, even if the test installed
+/// another service stub meanwhile), removes the service stub and lets go of the fake host, whose
+/// stubs then let go of their listeners: every instance still open ends there.
+class ScopedFakeHost {
+ public:
+  /// `trace` may be null: then nothing is recorded. `name` starts the host's trace lines.
+  explicit ScopedFakeHost(CallTrace* trace = nullptr, std::string name = "host");
+  ~ScopedFakeHost();
+  ScopedFakeHost(const ScopedFakeHost&) = delete;
+  ScopedFakeHost& operator=(const ScopedFakeHost&) = delete;
+
+  /// The module's one service, with the fake host installed.
+  IQuorLongCnnProxyService* service() const { return service_; }
+  /// The fake host: configure it, fire its stubs' events, read its stubs.
+  FakeServiceStub& host() const { return *host_; }
+
+ private:
+  IQuorLongCnnProxyService* service_;
+  RefPtr<FakeServiceStub> host_;
+};
+
+/// A GoogleTest fixture with a fresh fake host installed for every test. Derive a test class from
+/// it, or use it with TEST_F directly.
+class FakeHostFixture : public ::testing::Test {
+ protected:
+  CallTrace trace;                           ///< Every call that the fake host and its stubs got.
+  ScopedFakeHost fake_host{&trace};          ///< Installs the host; removes it after the test.
+  IQuorLongCnnProxyService* const service =  ///< The module's one service.
+      fake_host.service();
+  FakeServiceStub& host = fake_host.host();  ///< The fake host: host.stub(0) is the first stub.
+};
+
+}  // namespace quorlongcnn_testing
+
+#endif  // TESTING_KIT_SCOPED_FAKE_HOST_H_
