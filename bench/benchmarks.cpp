@@ -87,14 +87,14 @@ template <class Op, CrowdKind kKind>
 void RunBesideCrowd(benchmark::State& state) {
   const auto others = static_cast<std::size_t>(state.range(0));
   state.counters["resident_bytes_per_other"] = UseCrowd(kKind, others);
-  Op op(TheWorld(), IdBesideCrowd(others));
+  Op op(TheWorld(), IdsBesideCrowd(others));
   for (auto _ : state) op.Once();
 }
 
 template <class Op>
 void RunOnThreads(benchmark::State& state) {
   if (state.thread_index() == 0) UseCrowd(CrowdKind::kNone, 0);
-  Op op(TheWorld(), static_cast<int32_t>(1 + 2 * state.thread_index()));
+  Op op(TheWorld(), IdsBesideCrowd(1, static_cast<int32_t>(1 + 2 * state.thread_index())));
   for (auto _ : state) op.Once();
   state.SetItemsProcessed(state.iterations());
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "bench/floor.h"
@@ -121,6 +122,11 @@ double UseCrowd(CrowdKind kind, std::size_t count) {
   return crowd_bytes_per_member;
 }
 
-int32_t IdBesideCrowd(std::size_t count) {
-  return static_cast<int32_t>(2 * (count / 2) + 1);
+IdsBesideCrowd::IdsBesideCrowd(std::size_t count, int32_t first)
+    : count_(static_cast<uint32_t>(count == 0 ? 1 : count)), stride_(0), first_(first) {
+  // About the golden section of the range, moved up to the next stride that visits every id.
+  uint32_t stride = static_cast<uint32_t>(static_cast<double>(count_) * 0.6180339887) % count_;
+  if (stride == 0) stride = 1;
+  while (std::gcd(stride, count_) != 1) ++stride;
+  stride_ = stride % count_;
 }
