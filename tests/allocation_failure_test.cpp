@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
@@ -106,8 +107,9 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   logging::SetMinLogLevel(0);
 }
 
-// The registry's node is allocated before the lock is taken and freed after it is given back,
-// for a new entry, for an entry overwritten under the same id and for a removal.
+// The registry's table is allocated before the lock is taken and the table it replaces freed
+// after the lock is given back: for new entries through several growths, for an entry overwritten
+// under the same id and for removals.
 TEST(AllocationFailure, NoHeapCallWhileTheLockIsHeld) {
   logging::SetMinLogLevel(1);
   CQuorLongCnnProxyService service;
@@ -127,6 +129,18 @@ TEST(AllocationFailure, NoHeapCallWhileTheLockIsHeld) {
   second->LetGoOfListener();
   EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
   first->LetGoOfListener();
+
+  // Enough live instances for the table to grow several times over.
+  std::vector<RefPtr<FakeStub>> crowd;
+  for (int32_t id = 0; id < 200; ++id) {
+    crowd.push_back(MakeCounted<FakeStub>("crowd", nullptr));
+    host->next = crowd.back();
+    client->key = id;
+    ASSERT_TRUE(service.CreateInstance(7, 0, id, client.get(), TaskRunnerRef()));
+  }
+  EXPECT_EQ(ProxyServiceInspector::Registry(service).size(), crowd.size());
+  for (const RefPtr<FakeStub>& stub : crowd) stub->LetGoOfListener();
+  EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
 
   EXPECT_EQ(heap_calls_under_lock, 0);
   service.SetServiceStub(nullptr);
