@@ -29,8 +29,16 @@ class IdTable {
   IdTable& operator=(const IdTable&) = delete;
 
   // Files `value` under `id`, taking `lock` once; an entry already filed under `id` is pointed at
-  // `value` instead. An allocation failure is thrown before the lock is taken.
-  void File(base::internal::LockImpl& lock, int32_t id, T* value);
+  // `value` instead. An allocation failure is thrown before the lock is taken. Only when other
+  // threads filed between the growth check and the lock is the lock taken again.
+  void File(base::internal::LockImpl& lock, int32_t id, T* value) {
+    if (CapacityFor(count_.load(std::memory_order_relaxed) + 1,
+                    capacity_.load(std::memory_order_relaxed)) == 0) {
+      const ScopedLock hold(lock);
+      if (Put(id, value)) return;
+    }
+    FileGrowing(lock, id, value);
+  }
 
   // Removes the entry filed under `id`, if there is one, under `lock`.
   void Remove(base::internal::LockImpl& lock, int32_t id);
@@ -55,7 +63,7 @@ class IdTable {
   // The capacity a table needs for `entries` entries at most half full, or 0 when one of
   // `capacity` slots already serves.
   static uint32_t CapacityFor(uint32_t entries, uint32_t capacity) {
-    if (capacity != 0 && entries <= capacity / 2) return 0;
+    if (entries <= capacity / 2) return 0;
     uint32_t wanted = capacity == 0 ? kFirstCapacity : 2 * capacity;
     while (entries > wanted / 2) wanted *= 2;
     return wanted;
@@ -71,6 +79,9 @@ class IdTable {
     while (slots_[i].value != nullptr && slots_[i].id != id) i = (i + 1) & mask;
     return i;
   }
+
+  // File's way when the table may have to grow first.
+  void FileGrowing(base::internal::LockImpl& lock, int32_t id, T* value);
 
   // Puts the entry unless it is new and would fill the table beyond three quarters, which only
   // happens when other threads filed between this thread's growth check and its lock.
@@ -88,7 +99,7 @@ class IdTable {
 };
 
 template <class T>
-void IdTable<T>::File(base::internal::LockImpl& lock, int32_t id, T* value) {
+void IdTable<T>::FileGrowing(base::internal::LockImpl& lock, int32_t id, T* value) {
   Slot* spare = nullptr;
   uint32_t spare_capacity = 0;
   for (;;) {

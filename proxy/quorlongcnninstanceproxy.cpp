@@ -42,16 +42,17 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id
                                                      VLongCnnEvtCallback* evtCallback,
                                                      VLongCnnStub* stub, IInstanceProxyOwner* owner)
     : handle(handle), id(id), key(0), owner(nullptr) {
-  // The sink exists, and is fully bound, before anything is handed to the event callback.
-  sink = new InstProxySink();
+  // The sink exists, and is fully bound, before anything is handed to the event callback. Its
+  // constructor writes every field, so it is not value-initialised (that would clear it first).
+  sink = new InstProxySink;
   sink->SetOwner(this);
   this->evtCallback = evtCallback;
   this->stub = stub;
   this->owner = owner;
-  sink->Bind<InstProxySink::kExchange>(&CQuorLongCnnInstanceProxy::Exchange);
-  sink->Bind<InstProxySink::kQueryFlag>(&CQuorLongCnnInstanceProxy::QueryFlag);
-  sink->Bind<InstProxySink::kStop>(&CQuorLongCnnInstanceProxy::Stop);
-  sink->Bind<InstProxySink::kSignal>(&CQuorLongCnnInstanceProxy::Signal);
+  sink->Bind<InstProxySink::kExchange, &CQuorLongCnnInstanceProxy::Exchange>();
+  sink->Bind<InstProxySink::kQueryFlag, &CQuorLongCnnInstanceProxy::QueryFlag>();
+  sink->Bind<InstProxySink::kStop, &CQuorLongCnnInstanceProxy::Stop>();
+  sink->Bind<InstProxySink::kSignal, &CQuorLongCnnInstanceProxy::Signal>();
   this->evtCallback->SetInstProxy(sink.get());
   this->evtCallback->GetKey(&key);
 }

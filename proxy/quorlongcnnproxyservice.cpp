@@ -18,9 +18,9 @@ bool LongCnnGuidOrder::operator()(const LongCnnGuid& a, const LongCnnGuid& b) co
 }
 
 CQuorLongCnnProxyService::CQuorLongCnnProxyService() {
-  requestSink = new RequestListenerSink();
+  requestSink = new RequestListenerSink;
   requestSink->SetOwner(this);
-  requestSink->Bind<RequestListenerSink::kOnRequest>(&CQuorLongCnnProxyService::DispatchRequest);
+  requestSink->Bind<RequestListenerSink::kOnRequest, &CQuorLongCnnProxyService::DispatchRequest>();
 }
 
 CQuorLongCnnProxyService::~CQuorLongCnnProxyService() {

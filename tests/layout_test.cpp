@@ -188,9 +188,9 @@ TEST(Layout, ServiceBasesComeInTheirOrder) {
 TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
   // The proxy: the listener's table pointer and count, then its seven fields.
   EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 56u : 36u);
-  // The sink: table pointer, count, owner link and four member-operation bindings.
-  EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 88u : 44u);
-  EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 56u : 28u);
+  // The sink: table pointer, count, owner link and four bindings of one function pointer each.
+  EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 56u : 28u);
+  EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 40u : 20u);
 }
 
 }  // namespace
