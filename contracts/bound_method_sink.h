@@ -44,19 +44,19 @@ struct OwnerCall<Owner, Result(Args...)> {
   }
 };
 
-// The bindings, one function pointer each, laid out in the interface's order with nothing after
-// the last one; each starts empty.
-template <class... Functions>
+// The bindings, one function pointer each (of each OwnerCall's Function), laid out in the
+// interface's order with nothing after the last one; each starts empty.
+template <class... Calls>
 struct BindingList;
 
-template <class Function>
-struct BindingList<Function> {
-  Function head;
+template <class Call>
+struct BindingList<Call> {
+  typename Call::Function head = &Call::AnswerByItself;
 };
 
-template <class Function, class... Rest>
-struct BindingList<Function, Rest...> {
-  Function head;
+template <class Call, class... Rest>
+struct BindingList<Call, Rest...> {
+  typename Call::Function head = &Call::AnswerByItself;
   BindingList<Rest...> tail;
 };
 
@@ -92,7 +92,7 @@ class BoundMethodSink : public Interface {
     BindingAt<K>::In(bindings_) = &Call<K>::template Reach<Operation>;
   }
   // Empties every binding; the owner link stays.
-  void Unbind() { bindings_ = Empty(); }
+  void Unbind() { bindings_ = Bindings{}; }
   // Clears the owner link and every binding.
   void Reset() {
     owner_ = nullptr;
@@ -107,12 +107,10 @@ class BoundMethodSink : public Interface {
   }
 
  private:
-  using Bindings = BindingList<typename OwnerCall<Owner, Signatures>::Function...>;
-
-  static constexpr Bindings Empty() { return {&OwnerCall<Owner, Signatures>::AnswerByItself...}; }
+  using Bindings = BindingList<OwnerCall<Owner, Signatures>...>;
 
   Owner* owner_ = nullptr;
-  Bindings bindings_ = Empty();
+  Bindings bindings_;
 };
 
 #endif  // CONTRACTS_BOUND_METHOD_SINK_H_

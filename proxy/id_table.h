@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "contracts/host_base.h"
 #include "proxy/scoped_lock.h"
@@ -24,7 +25,7 @@ template <class T>
 class IdTable {
  public:
   IdTable() = default;
-  ~IdTable() { delete[] slots_; }
+  ~IdTable() { FreeSlots(slots_); }
   IdTable(const IdTable&) = delete;
   IdTable& operator=(const IdTable&) = delete;
 
@@ -59,6 +60,14 @@ class IdTable {
   };
 
   static constexpr uint32_t kFirstCapacity = 16;
+
+  // A table of empty slots, from the same allocation function as every other block of the module.
+  static Slot* NewSlots(uint32_t capacity) {
+    Slot* const slots = static_cast<Slot*>(::operator new(capacity * sizeof(Slot)));
+    for (uint32_t i = 0; i < capacity; ++i) new (&slots[i]) Slot{nullptr, 0};
+    return slots;
+  }
+  static void FreeSlots(Slot* slots) { ::operator delete(slots); }
 
   // The capacity a table needs for `entries` entries at most half full, or 0 when one of
   // `capacity` slots already serves.
@@ -106,9 +115,9 @@ void IdTable<T>::FileGrowing(base::internal::LockImpl& lock, int32_t id, T* valu
     const uint32_t wanted = CapacityFor(count_.load(std::memory_order_relaxed) + 1,
                                         capacity_.load(std::memory_order_relaxed));
     if (wanted > spare_capacity) {
-      delete[] spare;
+      FreeSlots(spare);
       spare = nullptr;
-      spare = new Slot[wanted]();
+      spare = NewSlots(wanted);
       spare_capacity = wanted;
     }
     Slot* given_up = nullptr;
@@ -124,10 +133,10 @@ void IdTable<T>::FileGrowing(base::internal::LockImpl& lock, int32_t id, T* valu
       }
       filed = Put(id, value);
     }
-    delete[] given_up;
+    FreeSlots(given_up);
     if (filed) break;
   }
-  delete[] spare;
+  FreeSlots(spare);
 }
 
 template <class T>

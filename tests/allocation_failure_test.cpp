@@ -76,7 +76,8 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   int runner_destroyed = 0;
   TaskRunnerRef runner(new FakeTaskRunner(&runner_destroyed));
 
-  // The module allocates the proxy, its sink and the registry's node: fail each in turn.
+  // The module allocates the proxy, its sink and, for the first entry filed, the registry's
+  // table: fail each in turn.
   for (int nth = 1; nth <= 3; ++nth) {
     host->next = MakeCounted<FakeStub>("stub", nullptr);
     allocations_until_failure = nth;
@@ -94,14 +95,24 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
     EXPECT_TRUE(client->HasOneRef()) << nth;
   }
 
-  // The fourth allocation is never asked for: exactly three per instance, and it succeeds.
-  host->next = MakeCounted<FakeStub>("stub", nullptr);
+  // The fourth allocation is never asked for: three for the first instance, and it succeeds.
+  auto first = MakeCounted<FakeStub>("first", nullptr);
+  host->next = first;
   allocations_until_failure = 4;
   ASSERT_TRUE(service.CreateInstance(7, 0, 3, client.get(), runner));
   EXPECT_EQ(allocations_until_failure, 1);
   allocations_until_failure = -1;
-  EXPECT_EQ(ProxyServiceInspector::Registry(service).size(), 1u);
-  host->next->LetGoOfListener();
+  // A later instance, while the table has room, needs only its proxy and its sink.
+  auto later = MakeCounted<FakeStub>("later", nullptr);
+  host->next = later;
+  client->key = 4;
+  allocations_until_failure = 3;
+  ASSERT_TRUE(service.CreateInstance(7, 0, 4, client.get(), runner));
+  EXPECT_EQ(allocations_until_failure, 1);
+  allocations_until_failure = -1;
+  EXPECT_EQ(ProxyServiceInspector::Registry(service).size(), 2u);
+  later->LetGoOfListener();
+  first->LetGoOfListener();
   EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
   service.SetServiceStub(nullptr);
   logging::SetMinLogLevel(0);
