@@ -142,6 +142,20 @@ struct FloorLife {
   IdsBesideCrowd ids;
 };
 
+// The same life on the floor of the design before the id table and the shared block.
+struct OrderedMapFloorLife {
+  explicit OrderedMapFloorLife(BenchWorld& /*world*/)
+      : registry(&TheOrderedMapFloorRegistry()), ids(0) {}
+  void Once() {
+    const int32_t id = ids.Next();
+    void* instance = registry->Open(id);
+    Consume(instance);
+    registry->Close(id, instance);
+  }
+  OrderedMapFloorRegistry* registry;
+  IdsBesideCrowd ids;
+};
+
 // Our counted holder against the standard's shared one, on one object each.
 struct RefPtrCopyAndDrop {
   explicit RefPtrCopyAndDrop(BenchWorld& world) : held(world.relay_callback.InstProxy()) {}
@@ -203,6 +217,7 @@ void ForEachOperation(Visitor&& visit) {
   visit.template Operation<RequestDirect>("request_relay.OnRequest/direct");
   visit.template Operation<InstanceLife>("instance_life/module");
   visit.template Operation<FloorLife>("instance_life/floor");
+  visit.template Operation<OrderedMapFloorLife>("instance_life/ordered_map_floor");
   visit.template Operation<RefPtrCopyAndDrop>("peer.copy_and_drop/module");
   visit.template Operation<SharedPtrCopyAndDrop>("peer.copy_and_drop/shared_ptr");
   visit.template Operation<SinkCall>("peer.sink_call/module");

@@ -26,6 +26,8 @@ PAIRS = [
     ("request relay: OnRequest", "request_relay.OnRequest/module",
      "request_relay.OnRequest/direct", 3.0, 3.5),
     ("instance life vs floor", "instance_life/module", "instance_life/floor", 1.3, 2.0),
+    ("instance life vs the ordered-map floor", "instance_life/module",
+     "instance_life/ordered_map_floor", 1.3, 2.0),
     ("destruction message: logged vs silenced", "destroy_message/logged",
      "destroy_message/silenced", None, None),
     ("RefPtr vs std::shared_ptr: copy and drop", "peer.copy_and_drop/module",
@@ -37,7 +39,7 @@ PAIRS = [
 SCALE_TIME_TARGET = 3.0
 SCALE_INSTR_TARGET = 1.5
 RESIDENT_TARGET = 200
-ALLOCATIONS_PER_INSTANCE = 2
+ALLOCATIONS_PER_INSTANCE = 1
 # A module speed-up this close to the floor's is within the run-to-run noise of a shared machine.
 THREAD_NOISE = 0.9
 

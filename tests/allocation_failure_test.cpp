@@ -76,9 +76,9 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   int runner_destroyed = 0;
   TaskRunnerRef runner(new FakeTaskRunner(&runner_destroyed));
 
-  // The module allocates the proxy, its sink and, for the first entry filed, the registry's
-  // table: fail each in turn.
-  for (int nth = 1; nth <= 3; ++nth) {
+  // The module allocates one block for the proxy and its sink and, for the first entry filed,
+  // the registry's table: fail each in turn.
+  for (int nth = 1; nth <= 2; ++nth) {
     host->next = MakeCounted<FakeStub>("stub", nullptr);
     allocations_until_failure = nth;
     EXPECT_THROW(service.CreateInstance(7, 0, 3, client.get(), runner), std::bad_alloc) << nth;
@@ -89,24 +89,24 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
     EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty()) << nth;
     // A proxy that was attached but could not be filed lives on in its stub, like any other.
     const bool attached = host->next->listener() != nullptr;
-    EXPECT_EQ(attached, nth == 3) << nth;
+    EXPECT_EQ(attached, nth == 2) << nth;
     host->next->LetGoOfListener();
     EXPECT_TRUE(host->next->HasOneRef()) << nth;
     EXPECT_TRUE(client->HasOneRef()) << nth;
   }
 
-  // The fourth allocation is never asked for: three for the first instance, and it succeeds.
+  // The third allocation is never asked for: two for the first instance, and it succeeds.
   auto first = MakeCounted<FakeStub>("first", nullptr);
   host->next = first;
-  allocations_until_failure = 4;
+  allocations_until_failure = 3;
   ASSERT_TRUE(service.CreateInstance(7, 0, 3, client.get(), runner));
   EXPECT_EQ(allocations_until_failure, 1);
   allocations_until_failure = -1;
-  // A later instance, while the table has room, needs only its proxy and its sink.
+  // A later instance, while the table has room, needs only the block of its proxy and sink.
   auto later = MakeCounted<FakeStub>("later", nullptr);
   host->next = later;
   client->key = 4;
-  allocations_until_failure = 3;
+  allocations_until_failure = 2;
   ASSERT_TRUE(service.CreateInstance(7, 0, 4, client.get(), runner));
   EXPECT_EQ(allocations_until_failure, 1);
   allocations_until_failure = -1;
