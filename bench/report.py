@@ -179,7 +179,15 @@ def build_tables(runs, instructions, harness):
                  f"ids, a different one on every iteration, for the module and the floor alike. "
                  f"Targets at the largest crowd against none: time at most {SCALE_TIME_TARGET:g}x, "
                  f"instructions at most {SCALE_INSTR_TARGET:g}x.")
+    growth = next((run for name, run in runs.items() if name.startswith("registry_growth/")), None)
     lines.append("")
+    if growth is not None:
+        entries = growth["run_name"].split("/")[1]
+        lines.append(f"- the registry's longest lock hold while {entries} entries are filed one by "
+                     f"one: {growth['longest_lock_hold_us']:.0f} us, at its last growth, which "
+                     f"moves every entry into the larger table under the lock (the larger table is "
+                     f"allocated before the lock is taken, the old one freed after it)")
+        printed.append(lines[-1][2:])
     lines.append(f"- resident bytes per live instance at {largest[0]} alive: {largest[3]:.1f}, "
                  f"target at most {RESIDENT_TARGET}: "
                  + ("met" if largest[3] <= RESIDENT_TARGET else "MISSED"))
