@@ -5,6 +5,7 @@
 // happen before the timed loop starts.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -83,18 +84,52 @@ void RunLifeWithMessage(benchmark::State& state) {
   logging::SetLogCapture(nullptr, nullptr);
 }
 
+// The longest that the registry's table keeps its lock while `entries` are filed one by one (the
+// last growth moves every entry filed so far under the lock). Measured on a table of its own,
+// through Base's lock observer, so that the world's registry keeps its size.
+struct LockHold {
+  std::chrono::steady_clock::time_point taken;
+  double longest_us = 0;
+};
+
+void NoteLockHold(void* context, const base::internal::LockImpl* /*lock*/, bool locked) {
+  auto& hold = *static_cast<LockHold*>(context);
+  const auto now = std::chrono::steady_clock::now();
+  if (locked) {
+    hold.taken = now;
+  } else {
+    const double us = std::chrono::duration<double, std::micro>(now - hold.taken).count();
+    if (us > hold.longest_us) hold.longest_us = us;
+  }
+}
+
+void RunRegistryGrowth(benchmark::State& state) {
+  const auto entries = static_cast<int32_t>(state.range(0));
+  double longest_us = 0;
+  for (auto _ : state) {
+    base::internal::LockImpl lock;
+    IdTable<void> table;
+    LockHold hold;
+    base::SetLockObserver(NoteLockHold, &hold);
+    for (int32_t id = 0; id < entries; ++id) table.File(lock, 2 * id, &hold);
+    base::SetLockObserver(nullptr, nullptr);
+    longest_us = hold.longest_us;
+  }
+  state.counters["longest_lock_hold_us"] = longest_us;
+}
+
 template <class Op, CrowdKind kKind>
 void RunBesideCrowd(benchmark::State& state) {
   const auto others = static_cast<std::size_t>(state.range(0));
   state.counters["resident_bytes_per_other"] = UseCrowd(kKind, others);
-  Op op(TheWorld(), IdBesideCrowd(others));
+  Op op(TheWorld(), IdsBesideCrowd(others));
   for (auto _ : state) op.Once();
 }
 
 template <class Op>
 void RunOnThreads(benchmark::State& state) {
   if (state.thread_index() == 0) UseCrowd(CrowdKind::kNone, 0);
-  Op op(TheWorld(), static_cast<int32_t>(1 + 2 * state.thread_index()));
+  Op op(TheWorld(), IdsBesideCrowd(1, static_cast<int32_t>(1 + 2 * state.thread_index())));
   for (auto _ : state) op.Once();
   state.SetItemsProcessed(state.iterations());
 }
@@ -117,6 +152,12 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("scale/floor", RunBesideCrowd<FloorLife, CrowdKind::kFloorEntries>)
         ->Arg(arg);
   }
+
+  // As many entries as the largest crowd: its last growth is the longest that crowd meets.
+  benchmark::RegisterBenchmark("registry_growth", RunRegistryGrowth)
+      ->Arg(static_cast<int64_t>(most_alive))
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
 
   std::vector<int> thread_counts = {1, 2, 4, 8};
   const int all_cores = static_cast<int>(std::thread::hardware_concurrency());

@@ -144,7 +144,7 @@ bool BenchSinkOwner::Signal(uint32_t value) {
 VLongCnnInstProxy* MakeBoundSink(BenchSinkOwner* owner) {
   auto* sink = new BenchSink();
   sink->SetOwner(owner);
-  sink->Bind<BenchSink::kSignal>(&BenchSinkOwner::Signal);
+  sink->Bind<BenchSink::kSignal, &BenchSinkOwner::Signal>();
   return sink;
 }
 

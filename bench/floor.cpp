@@ -1,6 +1,7 @@
-// The floor's instance life. The sink's block hangs off the proxy's block, as the proxy holds
-// its sink.
+// The floors' instance lives.
 #include "bench/floor.h"
+
+#include <new>
 
 #include "bench/world.h"
 #include "proxy/quorlongcnninstanceproxy.h"
@@ -8,34 +9,48 @@
 namespace {
 
 // The map's node for one entry: its links, then the key and the pointer.
-using ModuleRegistryNode = std::_Rb_tree_node<std::pair<const int32_t, CQuorLongCnnInstanceProxy*>>;
+using MapNode = std::_Rb_tree_node<std::pair<const int32_t, void*>>;
 
 }  // namespace
 
-const std::size_t FloorRegistry::kProxyBytes = sizeof(CQuorLongCnnInstanceProxy);
-const std::size_t FloorRegistry::kSinkBytes = sizeof(InstProxySink);
-const std::size_t FloorRegistry::kNodeBytes = sizeof(ModuleRegistryNode);
-
-FloorRegistry::FloorRegistry() : entries_(Entries::allocator_type(&node_slot_)) {}
+const std::size_t FloorRegistry::kInstanceBytes = sizeof(CQuorLongCnnInstanceProxy::HeapBlock);
 
 void* FloorRegistry::Open(int32_t id) {
+  void* instance = ::operator new(kInstanceBytes);
+  entries_.File(lock_, id, instance);
+  return instance;
+}
+
+void FloorRegistry::Close(int32_t id, void* instance) {
+  entries_.Remove(lock_, id);
+  ::operator delete(instance, kInstanceBytes);
+}
+
+// The sink's block hangs off the proxy's block, as the proxy held its sink.
+const std::size_t OrderedMapFloorRegistry::kProxyBytes = sizeof(CQuorLongCnnInstanceProxy);
+const std::size_t OrderedMapFloorRegistry::kSinkBytes = sizeof(InstProxySink);
+const std::size_t OrderedMapFloorRegistry::kNodeBytes = sizeof(MapNode);
+
+OrderedMapFloorRegistry::OrderedMapFloorRegistry()
+    : entries_(Entries::allocator_type(&node_slot_)) {}
+
+void* OrderedMapFloorRegistry::Open(int32_t id) {
   void* proxy = ::operator new(kProxyBytes);
   *static_cast<void**>(proxy) = ::operator new(kSinkBytes);
   void* node = ::operator new(kNodeBytes);
-  void* unused = nullptr;
   lock_.Lock();
   node_slot_ = node;
   entries_[id] = proxy;
-  unused = std::exchange(node_slot_, nullptr);
+  void* const unused = std::exchange(node_slot_, nullptr);
   lock_.Unlock();
   ::operator delete(unused, kNodeBytes);
   return proxy;
 }
 
-void FloorRegistry::Close(int32_t id, void* instance) {
+void OrderedMapFloorRegistry::Close(int32_t id, void* instance) {
   lock_.Lock();
   entries_.erase(id);
-  void* node = std::exchange(node_slot_, nullptr);
+  void* const node = std::exchange(node_slot_, nullptr);
   lock_.Unlock();
   ::operator delete(node, kNodeBytes);
   ::operator delete(*static_cast<void**>(instance), kSinkBytes);
@@ -46,7 +61,16 @@ FloorRegistry& TheFloorRegistry() {
   static FloorRegistry* const registry = [] {
     auto* floor = new FloorRegistry();
     // The module's registry always holds the world's relay instance; the floor's holds its
-    // stand-in, so that both trees have the same entries.
+    // stand-in, so that both tables have the same entries.
+    floor->Open(BenchWorld::kRelayInstanceId);
+    return floor;
+  }();
+  return *registry;
+}
+
+OrderedMapFloorRegistry& TheOrderedMapFloorRegistry() {
+  static OrderedMapFloorRegistry* const registry = [] {
+    auto* floor = new OrderedMapFloorRegistry();
     floor->Open(BenchWorld::kRelayInstanceId);
     return floor;
   }();

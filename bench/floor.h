@@ -1,11 +1,15 @@
 // The floor of an instance's life: only the work that the module's design cannot avoid, done
-// directly. An instance costs two blocks of the proxy's and the sink's sizes and one ordered-map
-// node, filed with one insert and removed with one erase, each under the one lock; the node is
-// allocated before the lock is taken and freed after it is given back, as the design asks. No
-// virtual call, no count, no host or client call.
+// directly. An instance costs one block of the size of the module's block for a proxy and its
+// sink and one entry in the module's own id table, filed and removed each under the one lock,
+// with every allocation and free of the table outside it. No virtual call, no count, no host or
+// client call.
+//
+// Beside it, for comparison with the design before the id table and the shared block, the floor
+// of that design: the proxy and the sink in two blocks, and one ordered-map node, allocated before
+// the lock and freed after it.
 //
 // Rule: the floor does everything the module cannot avoid and not one thing more, with the same
-// Base lock and the same map, so that the ratio to it is the module's own cost.
+// Base lock and the same table, so that the ratio to it is the module's own cost.
 #ifndef BENCH_FLOOR_H_
 #define BENCH_FLOOR_H_
 
@@ -13,10 +17,25 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <new>
 #include <utility>
 
 #include "contracts/host_base.h"
+#include "proxy/id_table.h"
+
+class FloorRegistry {
+ public:
+  // The size the module allocates for each instance.
+  static const std::size_t kInstanceBytes;
+
+  // Allocates an instance's block and files it under `id`; the block stands for the instance.
+  void* Open(int32_t id);
+  // Removes the entry under `id` and frees `instance`.
+  void Close(int32_t id, void* instance);
+
+ private:
+  base::internal::LockImpl lock_;
+  IdTable<void> entries_;
+};
 
 // Hands the map the one node that its owner allocated before taking the lock, and takes back the
 // node that an erase gives up, so that the owner frees it after giving the lock back. The slot is
@@ -44,18 +63,15 @@ struct PreparedNodeAllocator {
   void** slot;
 };
 
-class FloorRegistry {
+class OrderedMapFloorRegistry {
  public:
-  // The sizes the module allocates for each instance.
   static const std::size_t kProxyBytes;
   static const std::size_t kSinkBytes;
   static const std::size_t kNodeBytes;
 
-  FloorRegistry();
+  OrderedMapFloorRegistry();
 
-  // Allocates an instance's blocks and files it under `id`; the block returned stands for it.
   void* Open(int32_t id);
-  // Removes the entry under `id` and frees the blocks of `instance`.
   void Close(int32_t id, void* instance);
 
  private:
@@ -67,7 +83,8 @@ class FloorRegistry {
   Entries entries_;
 };
 
-// The process's one floor registry, as the module has one service.
+// The process's one floor registry of each kind, as the module has one service.
 FloorRegistry& TheFloorRegistry();
+OrderedMapFloorRegistry& TheOrderedMapFloorRegistry();
 
 #endif  // BENCH_FLOOR_H_

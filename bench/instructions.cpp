@@ -46,7 +46,7 @@ struct RunNamed {
       UseCrowd(
           std::is_same_v<Op, InstanceLife> ? CrowdKind::kModuleInstances : CrowdKind::kFloorEntries,
           others);
-      Op op(TheWorld(), IdBesideCrowd(others));
+      Op op(TheWorld(), IdsBesideCrowd(others));
       WarmUpAndMeasure(op, iterations);
     } else {
       Op op(TheWorld());

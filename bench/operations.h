@@ -104,38 +104,56 @@ struct RequestDirect {
 
 // One instance's whole life: CreateInstance on a stub that keeps the listener, then the stub's
 // last release (the proxy is destroyed, the close is told, the entry removed). Each caller brings
-// its own stub and callback, and installs the stub for its thread.
+// its own stub and callback, and installs the stub for its thread. Every life has an id of its
+// own, whose key the client gives back, so that the close removes the entry it filed.
 struct InstanceLife {
-  InstanceLife(BenchWorld& world, int32_t instance_id)
-      : service(world.service), stub(1), callback(instance_id), id(instance_id) {
+  InstanceLife(BenchWorld& world, IdsBesideCrowd instance_ids)
+      : service(world.service), stub(1), callback(0), ids(instance_ids) {
     BenchServiceStub::UseStubOnThisThread(&stub);
   }
-  explicit InstanceLife(BenchWorld& world) : InstanceLife(world, IdBesideCrowd(0)) {}
+  explicit InstanceLife(BenchWorld& world) : InstanceLife(world, IdsBesideCrowd(0)) {}
   ~InstanceLife() {
     callback.DropInstProxy();
     BenchServiceStub::UseStubOnThisThread(nullptr);
   }
   void Once() {
+    const int32_t id = ids.Next();
+    callback.SetKey(id);
     Consume(service->CreateInstance(BenchWorld::kHandle, 0, id, &callback, TaskRunnerRef()));
     stub.ReleaseLastListener();
   }
   IQuorLongCnnProxyService* service;
   BenchStub stub;
   BenchEvtCallback callback;
-  int32_t id;
+  IdsBesideCrowd ids;
 };
 
 struct FloorLife {
-  FloorLife(BenchWorld& /*world*/, int32_t instance_id)
-      : registry(&TheFloorRegistry()), id(instance_id) {}
-  explicit FloorLife(BenchWorld& world) : FloorLife(world, IdBesideCrowd(0)) {}
+  FloorLife(BenchWorld& /*world*/, IdsBesideCrowd instance_ids)
+      : registry(&TheFloorRegistry()), ids(instance_ids) {}
+  explicit FloorLife(BenchWorld& world) : FloorLife(world, IdsBesideCrowd(0)) {}
   void Once() {
+    const int32_t id = ids.Next();
     void* instance = registry->Open(id);
     Consume(instance);
     registry->Close(id, instance);
   }
   FloorRegistry* registry;
-  int32_t id;
+  IdsBesideCrowd ids;
+};
+
+// The same life on the floor of the design before the id table and the shared block.
+struct OrderedMapFloorLife {
+  explicit OrderedMapFloorLife(BenchWorld& /*world*/)
+      : registry(&TheOrderedMapFloorRegistry()), ids(0) {}
+  void Once() {
+    const int32_t id = ids.Next();
+    void* instance = registry->Open(id);
+    Consume(instance);
+    registry->Close(id, instance);
+  }
+  OrderedMapFloorRegistry* registry;
+  IdsBesideCrowd ids;
 };
 
 // Our counted holder against the standard's shared one, on one object each.
@@ -199,6 +217,7 @@ void ForEachOperation(Visitor&& visit) {
   visit.template Operation<RequestDirect>("request_relay.OnRequest/direct");
   visit.template Operation<InstanceLife>("instance_life/module");
   visit.template Operation<FloorLife>("instance_life/floor");
+  visit.template Operation<OrderedMapFloorLife>("instance_life/ordered_map_floor");
   visit.template Operation<RefPtrCopyAndDrop>("peer.copy_and_drop/module");
   visit.template Operation<SharedPtrCopyAndDrop>("peer.copy_and_drop/shared_ptr");
   visit.template Operation<SinkCall>("peer.sink_call/module");

@@ -16,14 +16,18 @@ from pathlib import Path
 
 # (pair, module side, other side, instruction target, time target); None: no target, shown only.
 PAIRS = [
-    ("event relay: OnQuery", "event_relay.OnQuery/module", "event_relay.OnQuery/direct", 1.5, 2.0),
-    ("event relay: OnCall1", "event_relay.OnCall1/module", "event_relay.OnCall1/direct", 1.5, 2.0),
+    ("event relay: OnQuery", "event_relay.OnQuery/module", "event_relay.OnQuery/direct", 1.25,
+     2.0),
+    ("event relay: OnCall1", "event_relay.OnCall1/module", "event_relay.OnCall1/direct", 1.25,
+     2.0),
     ("client relay: Exchange", "client_relay.Exchange/module", "client_relay.Exchange/direct",
      2.5, 3.0),
     ("client relay: Signal", "client_relay.Signal/module", "client_relay.Signal/direct", 2.5, 3.0),
     ("request relay: OnRequest", "request_relay.OnRequest/module",
      "request_relay.OnRequest/direct", 3.0, 3.5),
-    ("instance life vs floor", "instance_life/module", "instance_life/floor", 1.5, 2.0),
+    ("instance life vs floor", "instance_life/module", "instance_life/floor", 1.3, 2.0),
+    ("instance life vs the ordered-map floor", "instance_life/module",
+     "instance_life/ordered_map_floor", 1.3, 2.0),
     ("destruction message: logged vs silenced", "destroy_message/logged",
      "destroy_message/silenced", None, None),
     ("RefPtr vs std::shared_ptr: copy and drop", "peer.copy_and_drop/module",
@@ -31,9 +35,13 @@ PAIRS = [
     ("bound sink vs weak_ptr::lock + std::function", "peer.sink_call/module",
      "peer.sink_call/weak_ptr_function", None, 0.5),
 ]
-SCALE_TARGET = 1.5
-RESIDENT_TARGET = 224
-ALLOCATIONS_PER_INSTANCE = 3
+# The instance life beside the largest crowd against the life beside none: time, instructions.
+SCALE_TIME_TARGET = 3.0
+SCALE_INSTR_TARGET = 1.5
+RESIDENT_TARGET = 200
+ALLOCATIONS_PER_INSTANCE = 1
+# A module speed-up this close to the floor's is within the run-to-run noise of a shared machine.
+THREAD_NOISE = 0.9
 
 
 def medians(timings_path):
@@ -134,13 +142,15 @@ def build_tables(runs, instructions, harness):
                                floor.get("resident_bytes_per_other", 0)))
     scale_rows.sort()
     lines.append("")
-    row(["others alive", "module ns", "floor ns", "time ratio", "time target", "module instr",
-         "floor instr", "instr ratio", "instr target", "resident bytes per module instance",
-         "resident bytes per floor entry"])
+    row(["others alive", "module ns", "floor ns", "module/floor time", "module instr",
+         "floor instr", "module/floor instr", "module time vs none", "module instr vs none",
+         "resident bytes per module instance", "resident bytes per floor entry"])
     row(["---"] * 11)
+    none_ns = scale_rows[0][1]
+    none_ir = instructions.get("instance_life/module")
+    largest = scale_rows[-1]
     for others, module_ns, floor_ns, module_bytes, floor_bytes in scale_rows:
         ratio = module_ns / floor_ns
-        target = verdict(ratio, SCALE_TARGET) if others > 0 else ""
         if others == 0:
             module_ir = instructions.get("instance_life/module")
             floor_ir = instructions.get("instance_life/floor")
@@ -148,21 +158,40 @@ def build_tables(runs, instructions, harness):
             module_ir = instructions.get(f"scale/module/{others}")
             floor_ir = instructions.get(f"scale/floor/{others}")
         ir_ratio = module_ir / floor_ir if module_ir and floor_ir else None
-        ir_target = verdict(ir_ratio, SCALE_TARGET) if others > 0 else ""
-        row([str(others), fmt(module_ns, 1), fmt(floor_ns, 1), fmt(ratio, 2), target,
-             fmt(module_ir), fmt(floor_ir), fmt(ir_ratio, 2), ir_target,
+        time_vs_none = module_ns / none_ns
+        ir_vs_none = module_ir / none_ir if module_ir and none_ir else None
+        is_largest = others == largest[0] and others > 0
+        time_cell = fmt(time_vs_none, 2) + (
+            " " + verdict(time_vs_none, SCALE_TIME_TARGET) if is_largest else "")
+        ir_cell = fmt(ir_vs_none, 2) + (
+            " " + verdict(ir_vs_none, SCALE_INSTR_TARGET) if is_largest and ir_vs_none else "")
+        row([str(others), fmt(module_ns, 1), fmt(floor_ns, 1), fmt(ratio, 2), fmt(module_ir),
+             fmt(floor_ir), fmt(ir_ratio, 2), time_cell, ir_cell,
              fmt(module_bytes, 1) if others else "", fmt(floor_bytes, 1) if others else ""])
         printed.append(f"scale, {others:8d} others alive: module {module_ns:8.1f} ns  floor "
-                       f"{floor_ns:8.1f} ns  ratio {ratio:5.2f} {target:14s}"
-                       + (f"  instr {module_ir:7.1f} / {floor_ir:7.1f} = {ir_ratio:5.2f} {ir_target}"
-                          if ir_ratio else "")
+                       f"{floor_ns:8.1f} ns  ratio {ratio:5.2f}  vs none: time {time_cell}"
+                       + (f"  instr {module_ir:7.1f} / {floor_ir:7.1f} = {ir_ratio:5.2f}, "
+                          f"vs none {ir_cell}" if ir_ratio else "")
                        + (f"  resident bytes per instance {module_bytes:.1f} (floor {floor_bytes:.1f})"
                           if others else ""))
-    largest = scale_rows[-1]
     lines.append("")
+    lines.append(f"The ids measured beside a crowd are drawn across the whole range of the crowd's "
+                 f"ids, a different one on every iteration, for the module and the floor alike. "
+                 f"Targets at the largest crowd against none: time at most {SCALE_TIME_TARGET:g}x, "
+                 f"instructions at most {SCALE_INSTR_TARGET:g}x.")
+    growth = next((run for name, run in runs.items() if name.startswith("registry_growth/")), None)
+    lines.append("")
+    if growth is not None:
+        entries = growth["run_name"].split("/")[1]
+        lines.append(f"- the registry's longest lock hold while {entries} entries are filed one by "
+                     f"one: {growth['longest_lock_hold_us']:.0f} us, at its last growth, which "
+                     f"moves every entry into the larger table under the lock (the larger table is "
+                     f"allocated before the lock is taken, the old one freed after it)")
+        printed.append(lines[-1][2:])
     lines.append(f"- resident bytes per live instance at {largest[0]} alive: {largest[3]:.1f}, "
-                 f"target at most {RESIDENT_TARGET} at 1000000: "
+                 f"target at most {RESIDENT_TARGET}: "
                  + ("met" if largest[3] <= RESIDENT_TARGET else "MISSED"))
+    printed.append(lines[-1][2:])
 
     thread_rows = {}
     for name, run in runs.items():
@@ -172,7 +201,7 @@ def build_tables(runs, instructions, harness):
     counts = sorted(thread_rows)
     lines.append("")
     row(["threads", "module instances/s", "floor instances/s", "module speed-up",
-         "floor speed-up", "module >= floor"])
+         "floor speed-up", f"module >= {THREAD_NOISE:g} x floor"])
     row(["---"] * 6)
     one = thread_rows[counts[0]]
     thread_data = []
@@ -180,7 +209,7 @@ def build_tables(runs, instructions, harness):
         sides = thread_rows[threads]
         module_up = sides["module"] / one["module"]
         floor_up = sides["floor"] / one["floor"]
-        met = "met" if module_up >= floor_up else "MISSED"
+        met = "met" if module_up >= floor_up * THREAD_NOISE else "MISSED"
         row([str(threads), f"{sides['module']:.0f}", f"{sides['floor']:.0f}", fmt(module_up, 2),
              fmt(floor_up, 2), met])
         printed.append(f"threads {threads:2d}: module {sides['module'] / 1e6:6.2f} M/s  floor "

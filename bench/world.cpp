@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "bench/floor.h"
@@ -85,6 +88,10 @@ class FloorCrowd final : public Crowd {
 CrowdKind crowd_kind = CrowdKind::kNone;
 std::size_t crowd_count = 0;
 double crowd_bytes_per_member = 0;
+// What each crowd cost when it was first built. The registry's table never shrinks, so a crowd
+// built again finds the table already grown by its first build; the first figure is the one that
+// includes the table.
+std::map<std::pair<CrowdKind, std::size_t>, double> first_bytes_per_member;
 std::unique_ptr<Crowd> crowd;
 
 }  // namespace
@@ -116,11 +123,18 @@ double UseCrowd(CrowdKind kind, std::size_t count) {
   const std::size_t after = ResidentBytes();
   crowd_kind = kind;
   crowd_count = count;
-  crowd_bytes_per_member =
+  const double measured =
       (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(count);
+  crowd_bytes_per_member =
+      first_bytes_per_member.emplace(std::make_pair(kind, count), measured).first->second;
   return crowd_bytes_per_member;
 }
 
-int32_t IdBesideCrowd(std::size_t count) {
-  return static_cast<int32_t>(2 * (count / 2) + 1);
+IdsBesideCrowd::IdsBesideCrowd(std::size_t count, int32_t first)
+    : count_(static_cast<uint32_t>(count == 0 ? 1 : count)), stride_(0), first_(first) {
+  // About the golden section of the range, moved up to the next stride that visits every id.
+  uint32_t stride = static_cast<uint32_t>(static_cast<double>(count_) * 0.6180339887) % count_;
+  if (stride == 0) stride = 1;
+  while (std::gcd(stride, count_) != 1) ++stride;
+  stride_ = stride % count_;
 }

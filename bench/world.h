@@ -36,8 +36,25 @@ enum class CrowdKind { kNone, kModuleInstances, kFloorEntries };
 // the process when it was made (0 for no crowd).
 double UseCrowd(CrowdKind kind, std::size_t count);
 
-// The id of the instance that a benchmark measures beside a crowd of `count`: odd, so never a
-// crowd member's, and in the middle of the crowd's ids.
-int32_t IdBesideCrowd(std::size_t count);
+// The ids of the instances that a benchmark measures beside a crowd of `count`: the odd ids
+// between the crowd's even ones (never a member's), a different one on every call, drawn across
+// the whole range with a fixed stride coprime with `count`, so that consecutive ids land far apart
+// as a host's connection ids do and every one comes round once per `count` calls. `first` moves
+// the range, so that threads sharing the service measure ids of their own.
+class IdsBesideCrowd {
+ public:
+  explicit IdsBesideCrowd(std::size_t count, int32_t first = 1);
+  int32_t Next() {
+    index_ += stride_;
+    if (index_ >= count_) index_ -= count_;
+    return first_ + static_cast<int32_t>(2 * index_);
+  }
+
+ private:
+  uint32_t count_;
+  uint32_t stride_;
+  uint32_t index_ = 0;
+  int32_t first_;
+};
 
 #endif  // BENCH_WORLD_H_

@@ -13,7 +13,7 @@
 #include "contracts/long_cnn_interfaces.h"
 
 template <class Owner>
-class InstProxySinkOf final
+class InstProxySinkOf
     : public BoundMethodSink<
           VLongCnnInstProxy, Owner, bool(uint32_t, uint32_t, uint32_t, uint32_t*),
           bool(uint32_t, uint32_t), bool(uint32_t, uint32_t, uint32_t, uint32_t), bool(uint32_t)> {

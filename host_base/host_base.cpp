@@ -15,6 +15,12 @@
 
 namespace {
 
+// Base is linked by the programs that use it, so the counter can sit in the initial TLS block and
+// be reached with one load instead of a call to the dynamic TLS resolver on every lock and unlock
+// (a late dlopen would still find room for one int in the loader's reserve of static TLS).
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
 thread_local int locks_held_by_thread = 0;
 
 // Installed before any lock is used from more than one thread, and left alone while they run.

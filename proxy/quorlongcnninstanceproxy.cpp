@@ -2,6 +2,8 @@
 // fixed order of teardown.
 #include "proxy/quorlongcnninstanceproxy.h"
 
+#include <new>
+
 #include "contracts/host_base.h"
 
 namespace {
@@ -38,20 +40,68 @@ class CQuorLongCnnInstanceProxy::RelayGuard {
   bool referenced_;
 };
 
+namespace {
+
+CQuorLongCnnInstanceProxy::HeapBlock* BlockOfProxy(void* proxy) {
+  return reinterpret_cast<CQuorLongCnnInstanceProxy::HeapBlock*>(
+      static_cast<unsigned char*>(proxy) - offsetof(CQuorLongCnnInstanceProxy::HeapBlock, proxy));
+}
+
+CQuorLongCnnInstanceProxy::HeapBlock* BlockOfSink(void* sink) {
+  return reinterpret_cast<CQuorLongCnnInstanceProxy::HeapBlock*>(
+      static_cast<unsigned char*>(sink) - offsetof(CQuorLongCnnInstanceProxy::HeapBlock, sink));
+}
+
+}  // namespace
+
+void CQuorLongCnnInstanceProxy::HeapBlock::Release() {
+  if (--parts == 0) {
+    this->~HeapBlock();
+    ::operator delete(this);
+  }
+}
+
+void* CQuorLongCnnInstanceProxy::operator new(std::size_t /*size*/) {
+  // Until the constructor places the sink, the proxy is the block's only part: a constructor that
+  // throws before that frees the block on its own.
+  auto* block = new (::operator new(sizeof(HeapBlock))) HeapBlock;
+  block->parts = 1;
+  return block->proxy;
+}
+
+void CQuorLongCnnInstanceProxy::operator delete(void* proxy) {
+  BlockOfProxy(proxy)->Release();
+}
+
+void* CQuorLongCnnInstanceProxy::Sink::operator new(std::size_t /*size*/, HeapBlock* block) {
+  ++block->parts;
+  return block->sink;
+}
+
+void CQuorLongCnnInstanceProxy::Sink::operator delete(void* sink) {
+  BlockOfSink(sink)->Release();
+}
+
+void CQuorLongCnnInstanceProxy::Sink::operator delete(void* /*sink*/, HeapBlock* block) {
+  --block->parts;
+}
+
 CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id,
                                                      VLongCnnEvtCallback* evtCallback,
                                                      VLongCnnStub* stub, IInstanceProxyOwner* owner)
     : handle(handle), id(id), key(0), owner(nullptr) {
-  // The sink exists, and is fully bound, before anything is handed to the event callback.
-  sink = new InstProxySink();
+  // The sink exists, and is fully bound, before anything is handed to the event callback. It is
+  // built in the proxy's own block; its constructor writes every field, so it is not
+  // value-initialised (that would clear it first).
+  sink = new (BlockOfProxy(this)) Sink;
   sink->SetOwner(this);
   this->evtCallback = evtCallback;
   this->stub = stub;
   this->owner = owner;
-  sink->Bind<InstProxySink::kExchange>(&CQuorLongCnnInstanceProxy::Exchange);
-  sink->Bind<InstProxySink::kQueryFlag>(&CQuorLongCnnInstanceProxy::QueryFlag);
-  sink->Bind<InstProxySink::kStop>(&CQuorLongCnnInstanceProxy::Stop);
-  sink->Bind<InstProxySink::kSignal>(&CQuorLongCnnInstanceProxy::Signal);
+  sink->Bind<InstProxySink::kExchange, &CQuorLongCnnInstanceProxy::Exchange>();
+  sink->Bind<InstProxySink::kQueryFlag, &CQuorLongCnnInstanceProxy::QueryFlag>();
+  sink->Bind<InstProxySink::kStop, &CQuorLongCnnInstanceProxy::Stop>();
+  sink->Bind<InstProxySink::kSignal, &CQuorLongCnnInstanceProxy::Signal>();
   this->evtCallback->SetInstProxy(sink.get());
   this->evtCallback->GetKey(&key);
 }

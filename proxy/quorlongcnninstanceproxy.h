@@ -5,11 +5,17 @@
 // to the stub. It tells its owner once that it has closed: on a state change of type 4, on
 // OnDisconnectLongCnn or at the latest when it is destroyed.
 //
+// A proxy and its sink share one heap block (HeapBlock), so an instance costs one allocation: the
+// block is freed when the later of the two is destroyed, the proxy by its stub's last release,
+// the sink by the last release of whoever still holds it (the proxy, or a client that kept it).
+//
 // Rule: the module never takes a reference to a proxy. The stub's reference from AttachListener
-// decides its life, and the release that brings the count to 0 destroys it.
+// decides its life, and the release that brings the count to 0 destroys it. A proxy is only ever
+// made with `new`, which places it in its block.
 #ifndef PROXY_QUORLONGCNNINSTANCEPROXY_H_
 #define PROXY_QUORLONGCNNINSTANCEPROXY_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "contracts/inst_proxy_sink.h"
@@ -18,8 +24,15 @@
 #include "contracts/long_cnn_state.h"
 #include "contracts/ref_ptr.h"
 
-class CQuorLongCnnInstanceProxy : public VLongCnnListener {
+class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
  public:
+  struct HeapBlock;
+
+  // One block for the proxy and its sink; `size` is always the proxy's own.
+  static void* operator new(std::size_t size);
+  // Gives back the proxy's part of its block.
+  static void operator delete(void* proxy);
+
   // The state-change types that the proxy acts on; every other type is only relayed.
   enum StateChange : uint32_t {
     kStateReplaced = kLongCnnStateNewHandle,  // the instance has a new handle and id
@@ -47,6 +60,7 @@ class CQuorLongCnnInstanceProxy : public VLongCnnListener {
  private:
   friend struct InstanceProxyInspector;  // lets the tests read the fields
   class RelayGuard;
+  class Sink;
 
   uint32_t handle;
   int32_t id;
@@ -55,6 +69,28 @@ class CQuorLongCnnInstanceProxy : public VLongCnnListener {
   RefPtr<VLongCnnStub> stub;
   IInstanceProxyOwner* owner;
   RefPtr<InstProxySink> sink;
+};
+
+// The sink that lives in its proxy's block; only its deallocation differs from InstProxySink's.
+class CQuorLongCnnInstanceProxy::Sink final : public InstProxySink {
+ public:
+  static void* operator new(std::size_t size, HeapBlock* block);
+  // Gives back the sink's part of its block.
+  static void operator delete(void* sink);
+  // Matches the placing new, for a sink constructor that throws (it never does).
+  static void operator delete(void* sink, HeapBlock* block);
+};
+
+// The proxy first, then its sink, then how many of the two are alive in the block.
+struct CQuorLongCnnInstanceProxy::HeapBlock {
+  alignas(CQuorLongCnnInstanceProxy) unsigned char proxy[sizeof(CQuorLongCnnInstanceProxy)];
+  alignas(Sink) unsigned char sink[sizeof(Sink)];
+  // Plain, like every count of the module: the proxy and its sink are released one thread at a
+  // time (the sink's own count demands it).
+  int parts;
+
+  // Counts one part out, and frees the block with the last one.
+  void Release();
 };
 
 #endif  // PROXY_QUORLONGCNNINSTANCEPROXY_H_

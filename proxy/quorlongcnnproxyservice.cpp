@@ -2,10 +2,8 @@
 #include "proxy/quorlongcnnproxyservice.h"
 
 #include <cstring>
-#include <utility>
 
 #include "proxy/quorlongcnninstanceproxy.h"
-#include "proxy/scoped_lock.h"
 
 namespace {
 
@@ -19,11 +17,10 @@ bool LongCnnGuidOrder::operator()(const LongCnnGuid& a, const LongCnnGuid& b) co
   return std::memcmp(&a, &b, sizeof(LongCnnGuid)) < 0;
 }
 
-CQuorLongCnnProxyService::CQuorLongCnnProxyService()
-    : instances(InstanceRegistry::allocator_type(&registryNodeSlot)) {
-  requestSink = new RequestListenerSink();
+CQuorLongCnnProxyService::CQuorLongCnnProxyService() {
+  requestSink = new RequestListenerSink;
   requestSink->SetOwner(this);
-  requestSink->Bind<RequestListenerSink::kOnRequest>(&CQuorLongCnnProxyService::DispatchRequest);
+  requestSink->Bind<RequestListenerSink::kOnRequest, &CQuorLongCnnProxyService::DispatchRequest>();
 }
 
 CQuorLongCnnProxyService::~CQuorLongCnnProxyService() {
@@ -32,9 +29,8 @@ CQuorLongCnnProxyService::~CQuorLongCnnProxyService() {
   requestSink->Reset();
   requestSink.reset();
   serviceStub.reset();
-  // The registry's pointers are not references: the proxies are neither told nor released.
-  instances.clear();
-  FreeNode(std::exchange(registryNodeSlot, nullptr));
+  // The registry's pointers are not references: its table goes with the service, and the proxies
+  // are neither told nor released.
   requestCallbacks.clear();
 }
 
@@ -93,31 +89,15 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
   // The stub's own reference, if it keeps one, is what keeps the proxy alive.
   stub->AttachListener(handle, id, proxy, runner);
 
-  // The entry's node is allocated here, outside the lock, so that nothing under the lock can fail
-  // or take long; an entry already filed under `id` is pointed at the new proxy instead, and the
-  // unused node is freed after the lock is given back.
-  void* const node = PrepareNode<RegistryEntry>();
-  void* unused = nullptr;
-  {
-    ScopedLock hold(lock);
-    registryNodeSlot = node;
-    instances[id] = proxy;
-    unused = std::exchange(registryNodeSlot, nullptr);
-  }
-  FreeNode(unused);
+  // One holding of the lock; a larger table, when one is needed, is allocated before it and the old
+  // one freed after it. An entry already filed under `id` is pointed at the new proxy instead.
+  instances.File(lock, id, proxy);
   return true;
 }
 
 bool CQuorLongCnnProxyService::OnInstanceProxyClosed(uint32_t /*handle*/, int32_t /*id*/,
                                                      int32_t key) {
-  // The removed entry's node is freed after the lock is given back.
-  void* removed = nullptr;
-  {
-    ScopedLock hold(lock);
-    instances.erase(key);
-    removed = std::exchange(registryNodeSlot, nullptr);
-  }
-  FreeNode(removed);
+  instances.Remove(lock, key);
   return true;
 }
 

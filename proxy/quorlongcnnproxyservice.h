@@ -19,7 +19,7 @@
 #include "contracts/proxy_service.h"
 #include "contracts/ref_ptr.h"
 #include "contracts/request_listener_sink.h"
-#include "proxy/prepared_node_allocator.h"
+#include "proxy/id_table.h"
 
 class CQuorLongCnnInstanceProxy;
 
@@ -54,21 +54,15 @@ class CQuorLongCnnProxyService : public IQuorLongCnnProxyService, public IInstan
 
   using RequestCallbackTable =
       std::map<LongCnnGuid, RefPtr<VBeLongCnnRequestCallback>, LongCnnGuidOrder>;
-  using RegistryEntry = std::pair<const int32_t, CQuorLongCnnInstanceProxy*>;
-  using InstanceRegistry = std::map<int32_t, CQuorLongCnnInstanceProxy*, std::less<int32_t>,
-                                    PreparedNodeAllocator<RegistryEntry>>;
 
   bool CreateInstanceProxy(uint32_t handle, int32_t id, VLongCnnEvtCallback* callback,
                            VLongCnnStub* stub, TaskRunnerRef runner);
 
   base::internal::LockImpl lock;
   RequestCallbackTable requestCallbacks;
-  InstanceRegistry instances;
+  IdTable<CQuorLongCnnInstanceProxy> instances;
   RefPtr<VLongCnnServiceStub> serviceStub;
   RefPtr<RequestListenerSink> requestSink;
-  // The registry's node between its allocation and its insertion, or between its removal and its
-  // release; touched only under `lock`, and empty whenever the lock is free.
-  void* registryNodeSlot = nullptr;
 };
 
 #endif  // PROXY_QUORLONGCNNPROXYSERVICE_H_

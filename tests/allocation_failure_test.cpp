@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
@@ -75,8 +76,9 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   int runner_destroyed = 0;
   TaskRunnerRef runner(new FakeTaskRunner(&runner_destroyed));
 
-  // The module allocates the proxy, its sink and the registry's node: fail each in turn.
-  for (int nth = 1; nth <= 3; ++nth) {
+  // The module allocates one block for the proxy and its sink and, for the first entry filed,
+  // the registry's table: fail each in turn.
+  for (int nth = 1; nth <= 2; ++nth) {
     host->next = MakeCounted<FakeStub>("stub", nullptr);
     allocations_until_failure = nth;
     EXPECT_THROW(service.CreateInstance(7, 0, 3, client.get(), runner), std::bad_alloc) << nth;
@@ -87,27 +89,38 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
     EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty()) << nth;
     // A proxy that was attached but could not be filed lives on in its stub, like any other.
     const bool attached = host->next->listener() != nullptr;
-    EXPECT_EQ(attached, nth == 3) << nth;
+    EXPECT_EQ(attached, nth == 2) << nth;
     host->next->LetGoOfListener();
     EXPECT_TRUE(host->next->HasOneRef()) << nth;
     EXPECT_TRUE(client->HasOneRef()) << nth;
   }
 
-  // The fourth allocation is never asked for: exactly three per instance, and it succeeds.
-  host->next = MakeCounted<FakeStub>("stub", nullptr);
-  allocations_until_failure = 4;
+  // The third allocation is never asked for: two for the first instance, and it succeeds.
+  auto first = MakeCounted<FakeStub>("first", nullptr);
+  host->next = first;
+  allocations_until_failure = 3;
   ASSERT_TRUE(service.CreateInstance(7, 0, 3, client.get(), runner));
   EXPECT_EQ(allocations_until_failure, 1);
   allocations_until_failure = -1;
-  EXPECT_EQ(ProxyServiceInspector::Registry(service).size(), 1u);
-  host->next->LetGoOfListener();
+  // A later instance, while the table has room, needs only the block of its proxy and sink.
+  auto later = MakeCounted<FakeStub>("later", nullptr);
+  host->next = later;
+  client->key = 4;
+  allocations_until_failure = 2;
+  ASSERT_TRUE(service.CreateInstance(7, 0, 4, client.get(), runner));
+  EXPECT_EQ(allocations_until_failure, 1);
+  allocations_until_failure = -1;
+  EXPECT_EQ(ProxyServiceInspector::Registry(service).size(), 2u);
+  later->LetGoOfListener();
+  first->LetGoOfListener();
   EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
   service.SetServiceStub(nullptr);
   logging::SetMinLogLevel(0);
 }
 
-// The registry's node is allocated before the lock is taken and freed after it is given back,
-// for a new entry, for an entry overwritten under the same id and for a removal.
+// The registry's table is allocated before the lock is taken and the table it replaces freed
+// after the lock is given back: for new entries through several growths, for an entry overwritten
+// under the same id and for removals.
 TEST(AllocationFailure, NoHeapCallWhileTheLockIsHeld) {
   logging::SetMinLogLevel(1);
   CQuorLongCnnProxyService service;
@@ -127,6 +140,18 @@ TEST(AllocationFailure, NoHeapCallWhileTheLockIsHeld) {
   second->LetGoOfListener();
   EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
   first->LetGoOfListener();
+
+  // Enough live instances for the table to grow several times over.
+  std::vector<RefPtr<FakeStub>> crowd;
+  for (int32_t id = 0; id < 200; ++id) {
+    crowd.push_back(MakeCounted<FakeStub>("crowd", nullptr));
+    host->next = crowd.back();
+    client->key = id;
+    ASSERT_TRUE(service.CreateInstance(7, 0, id, client.get(), TaskRunnerRef()));
+  }
+  EXPECT_EQ(ProxyServiceInspector::Registry(service).size(), crowd.size());
+  for (const RefPtr<FakeStub>& stub : crowd) stub->LetGoOfListener();
+  EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
 
   EXPECT_EQ(heap_calls_under_lock, 0);
   service.SetServiceStub(nullptr);

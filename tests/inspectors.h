@@ -14,7 +14,10 @@
 struct ProxyServiceInspector {
   static std::map<int32_t, CQuorLongCnnInstanceProxy*> Registry(
       const CQuorLongCnnProxyService& service) {
-    return {service.instances.begin(), service.instances.end()};
+    std::map<int32_t, CQuorLongCnnInstanceProxy*> entries;
+    service.instances.ForEach(
+        [&entries](int32_t id, CQuorLongCnnInstanceProxy* proxy) { entries.emplace(id, proxy); });
+    return entries;
   }
 };
 

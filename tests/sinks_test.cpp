@@ -62,10 +62,10 @@ using TestInstanceSink = InstProxySinkOf<Owner>;
 RefPtr<TestInstanceSink> BoundInstanceSink(Owner* owner) {
   RefPtr<TestInstanceSink> sink(new TestInstanceSink());
   sink->SetOwner(owner);
-  sink->Bind<TestInstanceSink::kExchange>(&Owner::Exchange);
-  sink->Bind<TestInstanceSink::kQueryFlag>(&Owner::QueryFlag);
-  sink->Bind<TestInstanceSink::kStop>(&Owner::Stop);
-  sink->Bind<TestInstanceSink::kSignal>(&Owner::Signal);
+  sink->Bind<TestInstanceSink::kExchange, &Owner::Exchange>();
+  sink->Bind<TestInstanceSink::kQueryFlag, &Owner::QueryFlag>();
+  sink->Bind<TestInstanceSink::kStop, &Owner::Stop>();
+  sink->Bind<TestInstanceSink::kSignal, &Owner::Signal>();
   return sink;
 }
 
@@ -118,11 +118,27 @@ TEST(BoundMethodSink, AnswersTrueByItselfWithoutOwnerOrBinding) {
   EXPECT_TRUE(owner.calls.empty());
 }
 
+TEST(BoundMethodSink, BindingsMadeBeforeTheOwnerReachItOnceItIsSet) {
+  Owner owner;
+  RefPtr<TestInstanceSink> sink(new TestInstanceSink());
+  sink->Bind<TestInstanceSink::kExchange, &Owner::Exchange>();
+  sink->Bind<TestInstanceSink::kSignal, &Owner::Signal>();
+  ExpectAnswersByItself(*sink);  // bound, no owner link yet
+  EXPECT_TRUE(owner.calls.empty());
+  sink->SetOwner(&owner);
+  uint32_t value = 4;
+  EXPECT_FALSE(sink->Exchange(11, 2, 3, &value));
+  EXPECT_EQ(value, 99u);
+  EXPECT_FALSE(sink->Signal(6));
+  EXPECT_TRUE(sink->QueryFlag(1, 2));  // never bound
+  EXPECT_EQ(owner.calls, (std::vector<std::string>{"Exchange 11 4", "Signal 6"}));
+}
+
 TEST(BoundMethodSink, BindingsAreIndependent) {
   Owner owner;
   RefPtr<TestInstanceSink> sink(new TestInstanceSink());
   sink->SetOwner(&owner);
-  sink->Bind<TestInstanceSink::kSignal>(&Owner::Signal);
+  sink->Bind<TestInstanceSink::kSignal, &Owner::Signal>();
   EXPECT_TRUE(sink->QueryFlag(1, 2));
   EXPECT_FALSE(sink->Signal(1));
   EXPECT_EQ(owner.calls, std::vector<std::string>{"Signal 1"});
@@ -133,7 +149,7 @@ TEST(RequestListenerSink, ForwardsRequestsAndNeverTheAuxiliaryCall) {
   owner.request_answer = false;
   RefPtr<TestListenerSink> sink(new TestListenerSink());
   sink->SetOwner(&owner);
-  sink->Bind<TestListenerSink::kOnRequest>(&Owner::Request);
+  sink->Bind<TestListenerSink::kOnRequest, &Owner::Request>();
   LongCnnGuid guid = {};
   guid.data1 = 42;
   EXPECT_FALSE(sink->OnRequest(guid, 1, 2, 3));
