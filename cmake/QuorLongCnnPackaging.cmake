@@ -58,11 +58,12 @@ if(QUORLONGCNN_RUNTIME_DLLS)
   install(FILES ${QUORLONGCNN_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The kit is installed against an installed GoogleTest only: one built from sources inside this
-# build (the Windows build's with our tests on, a `gmock` target of this project) is not
-# installed, so an installed kit could not find it.
+# The kit is installed when it is asked for (our tests build it either way), and against an
+# installed GoogleTest only: one built from sources inside this build (the Windows build's with
+# our tests on, a `gmock` target of this project) is not installed, so an installed kit could not
+# find it.
 set(QUORLONGCNN_INSTALL_TESTING_KIT OFF)
-if(TARGET quorlongcnn_testing AND NOT TARGET gmock)
+if(QUORLONGCNN_BUILD_TESTING_KIT AND TARGET quorlongcnn_testing AND NOT TARGET gmock)
   set(QUORLONGCNN_INSTALL_TESTING_KIT ON)
 endif()
 if(QUORLONGCNN_INSTALL_TESTING_KIT)
