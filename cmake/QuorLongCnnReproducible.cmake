@@ -20,6 +20,11 @@ unset(_quorlongcnn_path_maps)
 
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
-if(WIN32 AND NOT CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
-  add_link_options(-Wl,--no-insert-timestamp)
+if(WIN32)
+  if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    # The MSVC-style linkers (link, lld-link) write a hash of the image in place of the time.
+    add_link_options(/Brepro)
+  else()
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
 endif()
