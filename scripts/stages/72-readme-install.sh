@@ -73,6 +73,16 @@ run_block "$work/find_package" find_package-build
 
 consumer "$work/pkg-config"
 run_block "$work/pkg-config" pkg-config
+# What the README says beside it: without the run path, the program starts with LD_LIBRARY_PATH
+# only (the scratch prefix is not one the loader searches).
+read -r -a flags <<<"$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs quorlongcnn)"
+c++ -std=c++17 -o "$work/pkg-config/no_run_path" "$work/pkg-config/host.cpp" "${flags[@]}"
+if "$work/pkg-config/no_run_path" >/dev/null 2>&1; then
+  echo "README pkg-config: a program without the run path started; the check proves nothing" >&2
+  exit 1
+fi
+LD_LIBRARY_PATH="$prefix/lib" "$work/pkg-config/no_run_path" >/dev/null 2>&1
+echo "README pkg-config: without the run path the program starts with LD_LIBRARY_PATH only"
 
 consumer "$work/add_subdirectory" add_subdirectory
 copy_sources "$work/add_subdirectory/third_party/quorlongcnn"
