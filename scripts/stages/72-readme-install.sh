@@ -3,10 +3,10 @@
 # them from between their marker comments), in a scratch folder: /opt/quorlongcnn becomes a prefix
 # in it, and examples/consumer/host_and_client.cpp (with its relay_client.h) is the `host.cpp`
 # they build. In order: the install chain (a Release build with our tests, the tests, the install)
-# on a copy of the sources; the same chain on a copy that does not compile, which must fail and
-# install nothing; the archive; the installed package used through find_package, pkg-config and
-# FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as a
-# newer compiler would), which must still build.
+# on a copy of the sources that does not compile, which must fail and install nothing; the same
+# chain on a good copy; the archive; the installed package used through find_package, pkg-config
+# and FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as
+# a newer compiler would), which must still build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work="$PWD/build/readme-install"
