@@ -1,8 +1,9 @@
-# How the module ships: library versions, the install layout, the CMake package and the
-# pkg-config files.
+# How the module ships: library versions, the install layout, the CMake package, the pkg-config
+# files, the licence and, on Windows, the runtime DLLs a host ships beside ours.
 #
 # Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS exactly when contracts/quorlongcnn.h reaches
-# it; the module's internal headers (the sinks, the proxy owner) never leave the source tree.
+# it; the module's internal headers (the sinks, the proxy owner) never leave the source tree. What
+# is installed is what the README's install table lists, and nothing else.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -30,6 +31,7 @@ set(QUORLONGCNN_TESTING_HEADERS
 
 set(QUORLONGCNN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/QuorLongCnn")
 set(QUORLONGCNN_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+set(QUORLONGCNN_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorlongcnn")
 
 # libquorlongcnn.so.1 and libBase.so.1: the major version is the binary interface's version. On
 # Windows the same properties only stamp the image version into the DLLs.
@@ -53,13 +55,21 @@ foreach(_header IN LISTS QUORLONGCNN_PUBLIC_HEADERS QUORLONGCNN_BASE_HEADERS)
   get_filename_component(_folder ${_header} DIRECTORY)
   install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_folder})
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QUORLONGCNN_DOC_DIR})
+# A host ships these beside our DLLs (cmake/QuorLongCnnWindows.cmake finds them for the flavour).
+if(QUORLONGCNN_RUNTIME_DLLS)
+  install(FILES ${QUORLONGCNN_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
-set(QUORLONGCNN_PACKAGE_COMPONENTS module)
-# The kit is packaged against an installed GoogleTest only: one built from sources inside this
-# build (the cross build's, a `gmock` target of this project) is not installed, so a packaged kit
-# could not find it.
-if(TARGET quorlongcnn_testing AND NOT TARGET gmock)
-  list(APPEND QUORLONGCNN_PACKAGE_COMPONENTS testing)
+# The kit is installed when it is asked for (our tests build it either way), and against an
+# installed GoogleTest only: one built from sources inside this build (the Windows build's with
+# our tests on, a `gmock` target of this project) is not installed, so an installed kit could not
+# find it.
+set(QUORLONGCNN_INSTALL_TESTING_KIT OFF)
+if(QUORLONGCNN_BUILD_TESTING_KIT AND TARGET quorlongcnn_testing AND NOT TARGET gmock)
+  set(QUORLONGCNN_INSTALL_TESTING_KIT ON)
+endif()
+if(QUORLONGCNN_INSTALL_TESTING_KIT)
   set_target_properties(quorlongcnn_testing PROPERTIES EXPORT_NAME testing)
   target_include_directories(quorlongcnn_testing INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -89,7 +99,7 @@ install(FILES
 file(RELATIVE_PATH QUORLONGCNN_PKGCONFIG_TO_PREFIX "/${QUORLONGCNN_PKGCONFIG_DIR}" "/")
 string(REGEX REPLACE "/$" "" QUORLONGCNN_PKGCONFIG_TO_PREFIX "${QUORLONGCNN_PKGCONFIG_TO_PREFIX}")
 set(_pc_files quorlongcnn)
-if(TARGET quorlongcnn_testing)
+if(QUORLONGCNN_INSTALL_TESTING_KIT)
   list(APPEND _pc_files quorlongcnn-testing)
 endif()
 foreach(_pc IN LISTS _pc_files)

@@ -40,7 +40,7 @@ if(QUORLONGCNN_BUILD_TESTS)
   FetchContent_MakeAvailable(GTest)
 endif()
 
-# Every program and DLL of the build, in every directory, gets the runtime DLLs and the DLLs it
+# Every program and DLL of our project, in every directory, gets the runtime DLLs and the DLLs it
 # links copied beside it. A custom target of its own does it on every build, so a copy never lags
 # behind a DLL that was relinked while the program that uses it was not.
 function(quorlongcnn_copy_runtime_dlls directory)
@@ -61,5 +61,5 @@ function(quorlongcnn_copy_runtime_dlls directory)
     quorlongcnn_copy_runtime_dlls("${_subdirectory}")
   endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}"
-               CALL quorlongcnn_copy_runtime_dlls "${CMAKE_SOURCE_DIR}")
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}"
+               CALL quorlongcnn_copy_runtime_dlls "${PROJECT_SOURCE_DIR}")

@@ -8,10 +8,22 @@
 
 namespace {
 
-// The destruction message is identified by this file, this line and severity 0; hosts filter on
-// them, so the line stays what it has always been whatever the file's layout.
+// The destruction message is identified by this file's own name (no folder, whatever the build
+// folder), this line and severity 0; hosts filter on them, so the line stays what it has always
+// been whatever the file's layout.
 constexpr int kDestroyLogLine = 30;
 constexpr int kSeverityInfo = 0;
+
+// The part of a path after its last folder separator, worked out while compiling: the compiler
+// writes __FILE__ as it was given the file, folders included.
+constexpr const char* FileName(const char* path) {
+  const char* name = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == '\\') name = at + 1;
+  }
+  return name;
+}
+constexpr const char* kDestroyLogFile = FileName(__FILE__);
 
 }  // namespace
 
@@ -108,7 +120,7 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id
 
 CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
   if (logging::GetMinLogLevel() <= kSeverityInfo) {
-    logging::LogMessage(__FILE__, kDestroyLogLine, kSeverityInfo).stream()
+    logging::LogMessage(kDestroyLogFile, kDestroyLogLine, kSeverityInfo).stream()
         << "CQuorLongCnnInstanceProxy destroy";
   }
   if (stub) {

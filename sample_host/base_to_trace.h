@@ -3,8 +3,8 @@
 // the "base" party.
 //
 // The module logs one message, when an instance proxy is destroyed, and takes its one lock to
-// file a new instance proxy and to remove a closed one from its registry. Only the file's base
-// name is written, so the trace does not depend on where the sources were built.
+// file a new instance proxy and to remove a closed one from its registry. The message's file is
+// written as the module gave it: the module names the file alone, whatever the build folder.
 //
 // Rule: one at a time. It uses controls that only our own Base library offers
 // (host_base/base_controls.h); a host with its own Base has its own ways of watching these.
@@ -34,10 +34,8 @@ class BaseToTrace {
 
  private:
   static void Log(void* context, const char* file, int line, int severity, const char* text) {
-    const std::string path(file);
-    const std::string name = path.substr(path.find_last_of("/\\") + 1);
     const Trace::Call call(static_cast<BaseToTrace*>(context)->trace_, Party::kBase,
-                           "log " + name + ":" + std::to_string(line) + " severity " +
+                           "log " + std::string(file) + ":" + std::to_string(line) + " severity " +
                                std::to_string(severity) + " \"" + text + "\"");
   }
   static void Lock(void* context, const base::internal::LockImpl* lock, bool locked) {

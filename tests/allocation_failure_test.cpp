@@ -1,10 +1,10 @@
 // An allocation that fails inside a creation reaches the caller as std::bad_alloc, leaves the
 // lock free and every reference balanced, and the service goes on working.
 //
-// This program replaces the global allocation functions, so it runs on its own.
+// This program replaces the global allocation functions (tests/replaced_allocation.cpp), so it
+// runs on its own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -15,37 +15,7 @@
 #include "testing_kit/fake_host.h"
 #include "testing_kit/recording_client.h"
 #include "tests/inspectors.h"
-
-namespace {
-
-// Counts down the allocations; the one that reaches zero fails.
-int allocations_until_failure = -1;
-
-// Allocations and frees made while the calling thread holds one of Base's locks.
-int heap_calls_under_lock = 0;
-
-void CountIfUnderLock(void* memory) {
-  if (memory != nullptr && base::LocksHeldByThisThread() > 0) ++heap_calls_under_lock;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (allocations_until_failure > 0 && --allocations_until_failure == 0) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-    CountIfUnderLock(memory);
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  CountIfUnderLock(memory);
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  CountIfUnderLock(memory);
-  std::free(memory);
-}
+#include "tests/replaced_allocation.h"
 
 namespace {
 
@@ -53,6 +23,8 @@ using quorlongcnn_testing::FakeStub;
 using quorlongcnn_testing::FakeTaskRunner;
 using quorlongcnn_testing::MakeCounted;
 using quorlongcnn_testing::RecordingEvtCallback;
+using replaced_allocation::allocations_until_failure;
+using replaced_allocation::heap_calls_under_lock;
 
 // Hands out a stub made beforehand, so that the only allocations of a creation are the module's.
 class PreparedServiceStub : public VLongCnnServiceStub {

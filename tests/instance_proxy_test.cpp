@@ -24,6 +24,7 @@ using quorlongcnn_testing::MakeCounted;
 using quorlongcnn_testing::RecordingEvtCallback;
 using Lines = std::vector<std::string>;
 
+// The file is the source's own name, exactly: hosts filter on it, whatever folder built the module.
 const char kLogLine[] =
     "log quorlongcnninstanceproxy.cpp:30 severity 0: CQuorLongCnnInstanceProxy destroy";
 

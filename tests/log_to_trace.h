@@ -1,5 +1,6 @@
 // LogToTrace: while alive, every message emitted through our Base library goes into a CallTrace
-// as "log <file name>:<line> severity <n>: <text>", and the minimum level is 0.
+// as "log <file>:<line> severity <n>: <text>", the file exactly as the message gave it (so a
+// folder in it shows), and the minimum level is 0.
 //
 // Rule: one at a time; it restores standard-error logging and level 0 when it goes.
 #ifndef TESTS_LOG_TO_TRACE_H_
@@ -28,9 +29,7 @@ class LogToTrace {
  private:
   static void Capture(void* context, const char* file, int line, int severity, const char* text) {
     auto* self = static_cast<LogToTrace*>(context);
-    const std::string path(file);
-    const std::string name = path.substr(path.find_last_of("/\\") + 1);
-    self->trace_->Add("log " + name + ":" + std::to_string(line) + " severity " +
+    self->trace_->Add("log " + std::string(file) + ":" + std::to_string(line) + " severity " +
                       std::to_string(severity) + ": " + text);
     ++self->messages_;
   }

@@ -35,7 +35,7 @@ if [ -n "$toolchain" ]; then
 fi
 
 cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF \
+  -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON -DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF \
   -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build "$work/build" -j "$jobs"
 cmake --install "$work/build" >/dev/null

@@ -1,0 +1,34 @@
+# The release archives: `cpack` in a build tree packs what `cmake --install` lays out into one
+# archive, quorlongcnn-<version>-<flavour>.tar.gz on Linux and .zip on Windows.
+#
+# Rule: an archive holds exactly the install tree, so it is used like an install prefix (unpacked
+# anywhere: the CMake package and the .pc files find their folder from where they lie). A flavour
+# of the build names its own archive; nothing here knows one Windows flavour from another beyond
+# that name.
+if(WIN32)
+  if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-msvc")
+  else()
+    set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-mingw")
+  endif()
+  set(_quorlongcnn_generator ZIP)
+else()
+  set(_quorlongcnn_flavour "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+  set(_quorlongcnn_generator TGZ)
+endif()
+string(TOLOWER "${_quorlongcnn_flavour}" _quorlongcnn_flavour)
+set(QUORLONGCNN_PACKAGE_FLAVOUR "${_quorlongcnn_flavour}" CACHE STRING
+    "The archive's flavour, the last part of its name (a second Windows flavour sets its own)")
+
+set(CPACK_GENERATOR ${_quorlongcnn_generator})
+set(CPACK_PACKAGE_NAME quorlongcnn)
+set(CPACK_PACKAGE_VENDOR "the QuorLongCnn authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Long-connection proxy module and its host base library")
+set(CPACK_PACKAGE_FILE_NAME "quorlongcnn-${PROJECT_VERSION}-${QUORLONGCNN_PACKAGE_FLAVOUR}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/archives)
+# One folder at the archive's top, named like the archive, so unpacking never spills files.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)
+unset(_quorlongcnn_flavour)
+unset(_quorlongcnn_generator)

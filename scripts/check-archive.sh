@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# check-archive.sh [TOOLCHAIN_FILE [CONSUMER_CMAKE_ARGUMENT...]]: builds the release archive with
+# cpack (natively, or for the toolchain's target), checks what it holds, unpacks it into a folder
+# of its own and uses it as a host team would: examples/consumer found through find_package alone,
+# built and run (under the toolchain's emulator, with the archive's DLLs beside the programs), and
+# a program built with the flags of the archive's pkg-config file and run.
+#
+# The Windows archives hold no test kit (it would need a GoogleTest built by the same compiler);
+# the consumer is then built without its client test. CONSUMER_CMAKE_ARGUMENTs go to the
+# consumer's configure line (for mingw-w64: a static C++ runtime, so that the programs need no
+# DLL that the archive does not hold).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+toolchain="${1:-}"
+consumer_arguments=("${@:2}")
+jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
+version="$(head -n 1 VERSION)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+cross=()
+kit=ON
+if [ -n "$toolchain" ]; then
+  cross=(-DCMAKE_TOOLCHAIN_FILE="$(realpath "$toolchain")")
+  kit=OFF
+fi
+cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON -DQUORLONGCNN_BUILD_TESTS=OFF \
+  -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF -DQUORLONGCNN_BUILD_TESTING_KIT="$kit" >/dev/null
+cmake --build "$work/build" -j "$jobs" >/dev/null
+(cd "$work/build" && cpack >/dev/null)
+mapfile -t archives < <(find "$work/build/archives" -maxdepth 1 -name "quorlongcnn-$version-*" \
+  \( -name '*.tar.gz' -o -name '*.zip' \))
+if [ "${#archives[@]}" != 1 ]; then
+  echo "cpack made ${#archives[@]} archives, expected one: ${archives[*]}" >&2
+  exit 1
+fi
+archive="${archives[0]}"
+name="$(basename "$archive")"
+name="${name%.tar.gz}"
+name="${name%.zip}"
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$archive")
+root="$work/unpacked/$name"
+# What CMake found out about the target and the compiler.
+cmake_facts="$(cat "$work"/build/CMakeFiles/*/CMakeSystem.cmake \
+  "$work"/build/CMakeFiles/*/CMakeCXXCompiler.cmake)"
+fact() { sed -n "s/^set($1 \"\(.*\)\")\$/\1/p" <<<"$cmake_facts" | head -n 1; }
+compiler="$(fact CMAKE_CXX_COMPILER)"
+windows=0
+[ "$(fact CMAKE_SYSTEM_NAME)" = Windows ] && windows=1
+
+fail() {
+  echo "$name: $*" >&2
+  exit 1
+}
+expect() {
+  for file in "$@"; do
+    [ -e "$root/$file" ] || fail "no $file"
+  done
+}
+expect_none() {
+  for file in "$@"; do
+    [ ! -e "$root/$file" ] || fail "holds $file, which it must not"
+  done
+}
+expect include/contracts/quorlongcnn.h include/host_base/base_controls.h \
+  lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake lib/pkgconfig/quorlongcnn.pc \
+  share/doc/quorlongcnn/LICENSE share/doc/quorlongcnn/html/index.html
+if [ "$windows" = 1 ]; then
+  expect bin/quorlongcnn.dll bin/Base.dll
+  expect_none include/testing_kit lib/pkgconfig/quorlongcnn-testing.pc
+  # Every DLL that a DLL of the archive imports is in the archive, or is the system's own.
+  for dll in "$root"/bin/*.dll; do
+    while read -r imported; do
+      if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|ntdll\.dll|ucrtbase\.dll|api-ms-win-.*\.dll' \
+        <<<"$imported" && [ ! -e "$root/bin/$imported" ]; then
+        fail "$(basename "$dll") imports $imported, which the archive does not hold"
+      fi
+    done < <(objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')
+  done
+else
+  major="${version%%.*}"
+  expect "lib/libquorlongcnn.so.$major" "lib/libBase.so.$major" lib/libquorlongcnn_testing.a \
+    include/testing_kit/fake_host.h lib/pkgconfig/quorlongcnn-testing.pc
+fi
+
+# find_package. A cross toolchain re-roots the package search; the package is named directly.
+found=(-DCMAKE_PREFIX_PATH="$root")
+[ -n "$toolchain" ] && found+=(-DQuorLongCnn_DIR="$root/lib/cmake/QuorLongCnn")
+cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" "${found[@]}" \
+  -DCMAKE_BUILD_TYPE=Release -DQUORLONGCNN_CONSUMER_WITH_KIT="$kit" \
+  "${consumer_arguments[@]}" >/dev/null
+cmake --build "$work/consumer" -j "$jobs" >/dev/null
+[ "$windows" = 1 ] && cp "$root"/bin/*.dll "$work/consumer/"
+ctest --test-dir "$work/consumer" --output-on-failure -j "$jobs"
+
+# pkg-config, with the compiler the archive was built with, for compilers that take its flags.
+if [ "$(fact CMAKE_CXX_COMPILER_FRONTEND_VARIANT)" = MSVC ]; then
+  echo "$name: unpacked, consumed through find_package"
+  exit 0
+fi
+read -r -a flags <<<"$(PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config --cflags --libs quorlongcnn)"
+mkdir "$work/pkg-config"
+if [ "$windows" = 1 ]; then
+  "$compiler" -std=c++17 -Wall -Wextra -Werror -o "$work/pkg-config/host_and_client.exe" \
+    examples/consumer/host_and_client.cpp "${flags[@]}" -static-libstdc++
+  cp "$root"/bin/*.dll "$work/pkg-config/"
+  wine "$work/pkg-config/host_and_client.exe" >/dev/null
+else
+  "$compiler" -std=c++17 -Wall -Wextra -Werror -o "$work/pkg-config/host_and_client" \
+    examples/consumer/host_and_client.cpp "${flags[@]}" -Wl,-rpath,"$root/lib"
+  "$work/pkg-config/host_and_client" >/dev/null
+fi
+echo "$name: unpacked, consumed through find_package and pkg-config"
