@@ -8,7 +8,8 @@
   instead be marked, on the line before its fence, as
     <!-- commands run verbatim by scripts/stages/NAME.sh -->   (a stage that reads this page), or
     <!-- commands for a developer's own runs, not run by CI: REASON -->
-  and those blocks are listed.
+  and those blocks are listed. A block between <!-- begin NAME --> and <!-- end NAME --> is run
+  by the stage that takes it out of the page by that name with scripts/readme-block.sh.
 - docs/CONTRIBUTING.md names every stage.
 
 Usage: check-docs.py [ROOT] (the repository by default). Rule: it only reads; it never changes a
@@ -26,6 +27,7 @@ LINK = re.compile(r"!?\[(?:[^\]\\]|\\.)*\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\
 INLINE_CODE = re.compile(r"`+[^`]*`+")
 RUN_BY_STAGE = re.compile(r"^<!-- commands run verbatim by (scripts/stages/[\w.-]+\.sh) -->$")
 NOT_RUN = re.compile(r"^<!-- commands for a developer's own runs, not run by CI: (.+) -->$")
+NAMED_BLOCK = re.compile(r"^<!-- begin ([\w.-]+) -->$")
 STAGE_COMMAND = re.compile(r"^bash (scripts/stages/[\w.-]+\.sh)$")
 SHELL_LANGUAGES = {"sh", "bash", "shell", "console"}
 
@@ -93,6 +95,12 @@ def commands(block):
     return result
 
 
+def extracts(stage_text, page, block_name):
+    """Whether a stage reads `page` and takes the block `block_name` out of it."""
+    return ("readme-block.sh" in stage_text and page in stage_text
+            and re.search(rf"(?<![\w-]){re.escape(block_name)}(?![\w-])", stage_text) is not None)
+
+
 def ci_lines():
     """Every line of the scripts that CI runs, with its whitespace squeezed."""
     scripts = [ROOT / ".ci" / "run", ROOT / "scripts" / "test.sh"]
@@ -144,6 +152,15 @@ def main():
                 elif str(name) not in stage.read_text():
                     errors.append(f"{name}:{block['line']}: {by_stage.group(1)} does not read "
                                   f"{name}, so it cannot run these commands as written")
+                checked_commands += len(shown)
+                continue
+            named = NAMED_BLOCK.match(block["marker"])
+            if named:
+                runners = [stage for stage in sorted((ROOT / "scripts" / "stages").glob("*.sh"))
+                           if extracts(stage.read_text(), str(name), named.group(1))]
+                if not runners:
+                    errors.append(f"{name}:{block['line']}: no stage takes the block "
+                                  f"'{named.group(1)}' out of {name} with readme-block.sh")
                 checked_commands += len(shown)
                 continue
             if reason:
