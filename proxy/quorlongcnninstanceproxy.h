@@ -5,8 +5,10 @@
 // to the stub. It tells its owner once that it has closed: on a state change of type 4, on
 // OnDisconnectLongCnn or at the latest when it is destroyed.
 //
-// Rule: the module never takes a reference to a proxy. The stub's reference from AttachListener
-// decides its life, and the release that brings the count to 0 destroys it.
+// Rule: the stub's reference from AttachListener decides a proxy's life, and the release that
+// brings the count to 0 destroys it. The module keeps no reference to a proxy: the only one it
+// takes is the relay guard's, for the length of one relayed state change, and that one is given
+// back without destroying a proxy that nobody else references.
 #ifndef PROXY_QUORLONGCNNINSTANCEPROXY_H_
 #define PROXY_QUORLONGCNNINSTANCEPROXY_H_
 
@@ -46,6 +48,7 @@ class CQuorLongCnnInstanceProxy : public VLongCnnListener {
  private:
   friend struct InstanceProxyInspector;  // lets the tests read the fields
   class RelayGuard;
+  class SinkResetOnUnwind;
 
   uint32_t handle;
   int32_t id;

@@ -12,6 +12,23 @@ namespace {
 // Requests are filed and looked up under this one identifier, whatever their own.
 constexpr LongCnnGuid kRequestCallbackKey = {};
 
+// A registry node allocated for a creation and not yet filed; freed if the creation is left by an
+// exception before the filing takes it.
+template <class Entry>
+class UnfiledNode {
+ public:
+  UnfiledNode() : node_(PrepareNode<Entry>()) {}
+  ~UnfiledNode() {
+    if (node_ != nullptr) FreeNode(node_);
+  }
+  UnfiledNode(const UnfiledNode&) = delete;
+  UnfiledNode& operator=(const UnfiledNode&) = delete;
+  void* Take() { return std::exchange(node_, nullptr); }
+
+ private:
+  void* node_;
+};
+
 }  // namespace
 
 bool LongCnnGuidOrder::operator()(const LongCnnGuid& a, const LongCnnGuid& b) const {
@@ -88,19 +105,23 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
                                                    VLongCnnEvtCallback* callback,
                                                    VLongCnnStub* stub, TaskRunnerRef runner) {
   if (stub == nullptr) return false;
+  // Whatever of the module's own can fail is done before the proxy is built: the entry's node is
+  // allocated (outside the lock, so that nothing under the lock can fail or take long) and the
+  // stub's copy of the runner is taken. A built proxy is therefore always attached, and, unless
+  // AttachListener itself throws, filed: an exception never leaves one that nobody knows of.
+  UnfiledNode<RegistryEntry> node;
+  TaskRunnerRef attached_runner(runner);
   auto* proxy = new CQuorLongCnnInstanceProxy(handle, id, callback, stub, this);
   // Attached before it is filed: a disconnect reported from inside AttachListener finds no entry.
   // The stub's own reference, if it keeps one, is what keeps the proxy alive.
-  stub->AttachListener(handle, id, proxy, runner);
+  stub->AttachListener(handle, id, proxy, std::move(attached_runner));
 
-  // The entry's node is allocated here, outside the lock, so that nothing under the lock can fail
-  // or take long; an entry already filed under `id` is pointed at the new proxy instead, and the
-  // unused node is freed after the lock is given back.
-  void* const node = PrepareNode<RegistryEntry>();
+  // An entry already filed under `id` is pointed at the new proxy instead, and the unused node is
+  // freed after the lock is given back.
   void* unused = nullptr;
   {
     ScopedLock hold(lock);
-    registryNodeSlot = node;
+    registryNodeSlot = node.Take();
     instances[id] = proxy;
     unused = std::exchange(registryNodeSlot, nullptr);
   }

@@ -44,6 +44,11 @@ class CQuorLongCnnProxyService : public IQuorLongCnnProxyService, public IInstan
 
   // Where the request listener's OnRequest lands: the request goes, unchanged, to the one
   // registered callback. False, with nothing called, while no callback is registered.
+  //
+  // Declared before OnInstanceProxyClosed on purpose: it is the first virtual operation of the
+  // service's own, and so takes the slot after CreateInstance in the primary table, where hosts
+  // and the layout test expect it. Moving it after the override below would put
+  // OnInstanceProxyClosed's new primary slot there instead.
   virtual bool DispatchRequest(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c);
 
   // Removes the entry filed under `key`; the handle and the id are not used. Always true.
