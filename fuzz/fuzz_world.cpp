@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <utility>
 
+#include "fuzz/fuzz_allocation.h"
 #include "host_base/base_controls.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 #include "tests/inspectors.h"
@@ -23,6 +25,8 @@ void CaptureDestroyMessage(void* context, const char* file, int line, int severi
         "the destruction message names its file, line 30 and severity 0");
   Check(std::strcmp(text, "CQuorLongCnnInstanceProxy destroy") == 0,
         "the destruction message has its text and nothing else");
+  Check(static_cast<World*>(context)->LogsDestruction(),
+        "no message is built while the minimum level is above its severity");
   static_cast<World*>(context)->OnDestroyMessage();
 }
 
@@ -41,9 +45,10 @@ void DropRunner(TaskRunnerRef& slot) {
 
 }  // namespace
 
-World::World() {
-  logging::SetMinLogLevel(0);
+World::World(int min_log_level) : min_log_level_(min_log_level) {
+  logging::SetMinLogLevel(min_log_level);
   logging::SetLogCapture(&CaptureDestroyMessage, this);
+  WatchLocks();
   service_ = new ObservedService(*this);
 }
 
@@ -62,6 +67,20 @@ void World::Unregister(const Tracked* object) {
 Instance& World::Pending() {
   Check(pending_ >= 0, "CreateStub is only called by a creation");
   return instance(pending_);
+}
+
+bool World::TakeRelayedStop(int serial) {
+  if (relayed_stop_ != serial) return false;
+  relayed_stop_ = -1;
+  return true;
+}
+
+void World::EntryPoints() {
+  static IQuorLongCnnProxyService* const first = RemoteUtil::GetRemoteInstance();
+  Check(first != nullptr && RemoteUtil::GetRemoteInstance() == first,
+        "GetRemoteInstance hands out one service for the whole process");
+  Check(HostUtil::StartHost(), "StartHost answers true");
+  Check(RemoteUtil::GetRemoteInstance() == first, "StartHost builds no other service");
 }
 
 bool World::TakeDestroyMessage() {
@@ -181,7 +200,7 @@ void World::SawRequestListener(FuzzServiceStub& stub, VLongCnnRequestListener* l
   last_set_listener_stub_ = stub.index();
 }
 
-void World::RegisterRequestCallback(int index, bool answer, bool re_registers) {
+void World::RegisterRequestCallback(int index, bool answer, bool re_registers, int fail_at) {
   if (service_ == nullptr) return;
   FuzzRequestCallback* callback = nullptr;
   if (index >= 0) {
@@ -195,7 +214,18 @@ void World::RegisterRequestCallback(int index, bool answer, bool re_registers) {
   }
   const int calls_before = set_listener_calls_;
   const int installed = installed_service_stub_;
-  const bool accepted = service_->RegisterRequestCallback(0xfeedu, callback);
+  bool accepted = false;
+  FailAllocation(fail_at);
+  try {
+    accepted = service_->RegisterRequestCallback(0xfeedu, callback);
+  } catch (const std::bad_alloc&) {
+    Check(AllocationFailed(), "only the failed allocation throws");
+    // The table's entry could not be made: nothing is stored, an earlier callback stays.
+    Check(installed >= 0 && set_listener_calls_ == calls_before + 1,
+          "a registration allocates only after the listener was handed over");
+    return;
+  }
+  AllocationFailed();
   if (installed < 0) {
     Check(!accepted, "RegisterRequestCallback answers false without a service stub");
     Check(set_listener_calls_ == calls_before, "without a service stub nothing is called");
@@ -222,7 +252,7 @@ void World::Delivered(int callback, LongCnnGuid guid, uint32_t a, uint32_t b, ui
 }
 
 void World::ReRegisterFrom(int callback) {
-  RegisterRequestCallback(callback == 0 ? 1 : -1, true, false);
+  RegisterRequestCallback(callback == 0 ? 1 : -1, true, false, 0);
 }
 
 void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux) {
@@ -255,7 +285,7 @@ void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t
 // --- creation --------------------------------------------------------------------------------
 
 void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback_null,
-                   int runner_index) {
+                   int runner_index, int fail_at) {
   if (service_ == nullptr) return;
   Instance& record = instances_.emplace_back(std::move(setup));
   record.serial = instance_count() - 1;
@@ -274,10 +304,23 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
 
   pending_ = record.serial;
   const TaskRunnerRef runner(record.runner);
-  const bool answer =
-      probed ? service_->CreateProbedInstance(record.handle, stub_arg, ~stub_arg, record.client, id,
-                                              runner)
-             : service_->CreateInstance(record.handle, stub_arg, id, record.client, runner);
+  const int locks_before = LocksTaken();
+  bool answer = false;
+  FailAllocation(fail_at);
+  try {
+    answer = probed ? service_->CreateProbedInstance(record.handle, stub_arg, ~stub_arg,
+                                                     record.client, id, runner)
+                    : service_->CreateInstance(record.handle, stub_arg, id, record.client, runner);
+  } catch (const std::bad_alloc&) {
+    pending_ = -1;
+    Check(AllocationFailed(), "only the failed allocation throws");
+    // Everything the module allocates for a creation comes before the proxy is built.
+    Check(record.set_inst_proxy_calls == 0 && record.attach_calls == 0,
+          "an allocation failure leaves no proxy built, attached or handed out");
+    Check(LocksTaken() == locks_before, "nothing is filed when an allocation fails");
+    return;
+  }
+  AllocationFailed();
   pending_ = -1;
 
   if (installed == nullptr || callback_null) {
@@ -297,6 +340,7 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
   }
   Check(answer, "a creation that built, attached and filed a proxy answers true");
   Check(record.attach_calls == 1, "the new proxy is attached to its stub");
+  Check(LocksTaken() >= locks_before + 1, "a creation files its proxy under the registry's lock");
   record.built = true;
   registry_[id] = record.serial;
 }
@@ -413,7 +457,9 @@ void World::ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32
       expected = Call{1, {a, b, 0, 0}, nullptr};
       break;
     case 2:
+      if (bound) relayed_stop_ = serial;
       answer = sink->Stop(a, b, c, d);
+      Check(relayed_stop_ == -1, "a client's Stop through a bound sink reaches the stub");
       Check(answer, "Stop answers true");
       expected = Call{2, {a, b, 0, 0}, nullptr};
       break;
