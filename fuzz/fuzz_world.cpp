@@ -30,6 +30,59 @@ void CaptureDestroyMessage(void* context, const char* file, int line, int severi
   static_cast<World*>(context)->OnDestroyMessage();
 }
 
+// The event callback of a proxy built without a stub: it answers what it is told and counts what
+// reaches it.
+class StubLessClient : public VLongCnnEvtCallback {
+ public:
+  explicit StubLessClient(int32_t key) : key_(key) {}
+  bool SetInstProxy(VLongCnnInstProxy* proxy) override {
+    sink = proxy;
+    return true;
+  }
+  bool GetKey(int32_t* key) override {
+    *key = key_;
+    return true;
+  }
+  bool OnStateChanged(uint32_t, int32_t, uint32_t) override {
+    ++events;
+    return false;
+  }
+  bool OnQuery(uint32_t, int32_t) override {
+    ++events;
+    return answer;
+  }
+  bool OnCall1(uint32_t, int32_t, uint32_t) override {
+    ++events;
+    return answer;
+  }
+  bool OnCall2(uint32_t, int32_t, uint32_t value, uint32_t* inout) override {
+    ++events;
+    if (inout != nullptr) *inout = value + 1;
+    return answer;
+  }
+
+  RefPtr<VLongCnnInstProxy> sink;
+  int events = 0;
+  bool answer = true;
+
+ private:
+  int32_t key_;
+};
+
+// The owner of a proxy built without a stub: it counts the close notifications.
+class CountingOwner : public IInstanceProxyOwner {
+ public:
+  bool OnInstanceProxyClosed(uint32_t handle, int32_t id, int32_t key) override {
+    ++closes;
+    closed_with[0] = handle;
+    closed_with[1] = static_cast<uint32_t>(id);
+    closed_with[2] = static_cast<uint32_t>(key);
+    return true;
+  }
+  int closes = 0;
+  uint32_t closed_with[3] = {};
+};
+
 // The reference the host or client holds on a runner, counted like the others.
 void HoldRunner(TaskRunnerRef& slot, FuzzRunner* runner) {
   ++runner->harness_refs;
@@ -81,6 +134,91 @@ void World::EntryPoints() {
         "GetRemoteInstance hands out one service for the whole process");
   Check(HostUtil::StartHost(), "StartHost answers true");
   Check(RemoteUtil::GetRemoteInstance() == first, "StartHost builds no other service");
+}
+
+void World::StubLessProxy(int32_t id, int32_t key,
+                          const std::vector<std::pair<uint8_t, uint32_t>>& steps) {
+  RefPtr<StubLessClient> client(new StubLessClient(key));
+  CountingOwner owner;
+  uint32_t handle = 0x5100u;
+  RefPtr<VLongCnnListener> proxy(
+      new CQuorLongCnnInstanceProxy(handle, id, client.get(), nullptr, &owner));
+  Check(client->sink.get() != nullptr, "a proxy without a stub still hands the client its sink");
+  VLongCnnInstProxy* sink = client->sink.get();
+  int expected_events = 0;
+  // The close carries the values the proxy holds when it closes.
+  bool close_checked = false;
+  const auto check_close = [&] {
+    if (close_checked || owner.closes == 0) return;
+    close_checked = true;
+    Check(owner.closed_with[0] == handle && owner.closed_with[1] == static_cast<uint32_t>(id) &&
+              owner.closed_with[2] == static_cast<uint32_t>(key),
+          "a close carries the proxy's current handle and id and its key");
+  };
+  for (const auto& [step, value] : steps) {
+    client->answer = (value & 1) != 0;
+    switch (step % 9) {
+      case 0: {
+        uint32_t kept = value;
+        Check(!sink->Exchange(1, 2, 3, &kept) && kept == value,
+              "without a stub Exchange answers false and leaves the value alone");
+        break;
+      }
+      case 1:
+        Check(!sink->QueryFlag(value, 2), "without a stub QueryFlag answers false");
+        break;
+      case 2:
+        Check(!sink->Stop(value, 2, 3, 4), "without a stub Stop answers false");
+        break;
+      case 3:
+        Check(!sink->Signal(value), "without a stub Signal answers false");
+        break;
+      case 4: {
+        const uint32_t type = value % 6;
+        const bool answer = proxy->OnStateChanged(value, static_cast<int32_t>(value), type);
+        ++expected_events;
+        Check(answer == (type == kStateQuery ? client->answer : true),
+              "a state change answers true, or the client's OnQuery for type 2");
+        if (type == kStateReplaced) {
+          handle = value;
+          id = static_cast<int32_t>(value);
+        }
+        break;
+      }
+      case 5:
+        Check(proxy->OnQuery(value, id) == client->answer, "OnQuery answers the client's answer");
+        ++expected_events;
+        break;
+      case 6:
+        Check(proxy->OnCall1(value, id, value) == client->answer, "OnCall1 answers the client's");
+        ++expected_events;
+        break;
+      case 7: {
+        uint32_t inout = 0;
+        Check(proxy->OnCall2(value, id, value, &inout) == client->answer && inout == value + 1,
+              "OnCall2 answers the client's answer and hands back what it wrote");
+        ++expected_events;
+        break;
+      }
+      default:
+        Check(proxy->OnDisconnectLongCnn(), "OnDisconnectLongCnn answers true");
+        break;
+    }
+    Check(client->events == expected_events, "every event reaches the client once");
+    Check(owner.closes <= 1, "the owner hears of a proxy at most once");
+    check_close();
+  }
+  proxy.reset();
+  Check(TakeDestroyMessage() == LogsDestruction(),
+        "a destruction builds its message at minimum level 0 or below, and none above");
+  Check(owner.closes == 1, "by its destruction the owner has heard of the proxy once");
+  check_close();
+  Check(client->HasOneRef(), "the proxy gave back its reference to the client");
+  uint32_t kept = 9;
+  Check(sink->Exchange(1, 2, 3, &kept) && kept == 9 && sink->QueryFlag(1, 2) &&
+            sink->Stop(1, 2, 3, 4) && sink->Signal(5),
+        "a sink that outlived its proxy answers true by itself");
+  Check(sink->HasOneRef(), "only the client holds the sink of a destroyed proxy");
 }
 
 bool World::TakeDestroyMessage() {

@@ -310,6 +310,10 @@ class World {
               int fail_at);
   // The module's entry points: one service for the whole process, and a start-up that does nothing.
   void EntryPoints();
+  // A proxy built without a stub, as the creation path never builds one, driven by `steps` (each
+  // a client call or an event, encoded as one byte and a value), then released.
+  void StubLessProxy(int32_t id, int32_t key,
+                     const std::vector<std::pair<uint8_t, uint32_t>>& steps);
   void FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, uint32_t type,
                  uint32_t value, bool null_pointer);
   void ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d,

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_world.h"
 
@@ -153,7 +154,7 @@ void Reconfigure(FuzzedDataProvider& input, fuzz::World& world) {
 }
 
 void Step(FuzzedDataProvider& input, fuzz::World& world) {
-  switch (input.ConsumeIntegralInRange<int>(0, 14)) {
+  switch (input.ConsumeIntegralInRange<int>(0, 15)) {
     case 0: {
       const int index = input.ConsumeIntegralInRange<int>(0, fuzz::World::kServiceStubs - 1);
       const bool accepts = input.ConsumeProbability<float>() < 0.85f;
@@ -208,6 +209,18 @@ void Step(FuzzedDataProvider& input, fuzz::World& world) {
     case 13:
       world.EntryPoints();
       break;
+    case 14: {
+      const int32_t id = input.ConsumeIntegralInRange<int32_t>(0, 3);
+      const int32_t key = input.ConsumeIntegral<int32_t>();
+      std::vector<std::pair<uint8_t, uint32_t>> steps(
+          input.ConsumeIntegralInRange<std::size_t>(0, 8));
+      for (auto& [step, value] : steps) {
+        step = input.ConsumeIntegral<uint8_t>();
+        value = input.ConsumeIntegral<uint32_t>();
+      }
+      world.StubLessProxy(id, key, steps);
+      break;
+    }
     default:
       world.MakeServiceStub(0, true, true, input.ConsumeBool());
       world.SetServiceStub(0);
