@@ -97,6 +97,13 @@ TEST(Layout, ServiceInterfaceIsItsVirtualTablePointerAlone) {
   EXPECT_TRUE(std::is_copy_assignable<IQuorLongCnnProxyService>::value);
 }
 
+// An object's virtual-table pointer.
+const void* TableOf(const void* object) {
+  const void* table;
+  std::memcpy(&table, object, sizeof(table));
+  return table;
+}
+
 // Concrete services with answers of their own, to tell through the interface which class an
 // object is. The operations are pure in the interface, so the test needs classes that define them.
 template <bool kAnswer>
@@ -124,13 +131,10 @@ TEST(Layout, ServiceInterfaceCopyOperationsCopyNothing) {
   AnsweringService<false> source;
   IQuorLongCnnProxyService& as_interface = target;
   const IQuorLongCnnProxyService& other = source;
-  void* table_before = nullptr;
-  std::memcpy(&table_before, &target, sizeof(void*));
+  const void* const table_before = TableOf(&target);
 
   EXPECT_EQ(&(as_interface = other), &as_interface);
-  void* table_after = nullptr;
-  std::memcpy(&table_after, &target, sizeof(void*));
-  EXPECT_EQ(table_after, table_before);
+  EXPECT_EQ(TableOf(&target), table_before);
   EXPECT_TRUE(as_interface.SetServiceStub(nullptr));
   EXPECT_EQ(target.data, 1);
 
