@@ -60,12 +60,14 @@ void ThrowIf(Callout callout) {
   }
 }
 
-// Counts down the task runners' AddRef calls; the one that reaches zero throws.
-int runner_add_refs_until_throw = 0;
-
 }  // namespace
 
 #if !defined(_WIN32)
+namespace {
+// Counts down the task runners' AddRef calls; the one that reaches zero throws.
+int runner_add_refs_until_throw = 0;
+}  // namespace
+
 // Base's own AddRef never throws; this program's replacement does on demand, to stand for a
 // host's Base that might. The module's objects are linked into this program, so their calls come
 // here (a Windows DLL import cannot be replaced this way, hence Linux only).
