@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "fuzz/fuzz_allocation.h"
 #include "fuzz/fuzz_world.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 
@@ -31,7 +32,10 @@ Tracked::~Tracked() {
 
 bool ObservedService::OnInstanceProxyClosed(uint32_t handle, int32_t id, int32_t key) {
   world_.OnClosed(handle, id, key);
-  return CQuorLongCnnProxyService::OnInstanceProxyClosed(handle, id, key);
+  const int locks_before = LocksTaken();
+  const bool answer = CQuorLongCnnProxyService::OnInstanceProxyClosed(handle, id, key);
+  Check(LocksTaken() == locks_before + 1, "a close removes its entry under the registry's lock");
+  return answer;
 }
 
 // --- the host's stub -------------------------------------------------------------------------
@@ -51,6 +55,7 @@ void FuzzStub::React(Reaction reaction) {
 
 bool FuzzStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
+  const PartnerCall shielded;       // the module's allocations may fail, never this call's
   const Held<FuzzStub> self(this);  // a reaction may drop every other reference
   Instance& record = Record();
   Check(record.phase == Phase::kBuilding && record.attach_calls == 0,
@@ -86,6 +91,7 @@ bool FuzzStub::DetachListener(uint32_t handle, int32_t id) {
 }
 
 bool FuzzStub::Probe(uint32_t handle, uint32_t value) {
+  const PartnerCall shielded;  // the module's allocations may fail, never this call's
   Instance& record = Record();
   Check(handle == record.handle && value == 0, "Probe carries the handle and 0");
   Check(record.attach_calls == 0, "Probe comes before the proxy is built");
@@ -122,12 +128,14 @@ bool FuzzStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_
 bool FuzzStub::Stop(uint32_t handle, int32_t id) {
   const Held<FuzzStub> self(this);  // a reaction may drop every other reference
   Instance& record = Record();
-  if (!world_.TakeDestroyMessage()) {
+  if (world_.TakeRelayedStop(serial_)) {
     // The client's Stop, relayed.
     Relayed(2, handle, static_cast<uint32_t>(id), 0, 0);
     React(std::exchange(record.on_stub_relay, Reaction::kNone));
     return true;
   }
+  Check(world_.TakeDestroyMessage() == world_.LogsDestruction(),
+        "a destruction builds its message first at minimum level 0 or below, and none above");
   Check(record.phase == Phase::kLive, "a proxy is destroyed once, and only after it was attached");
   Check(handle == record.handle && id == record.id,
         "the destruction's Stop carries the proxy's current values");
@@ -173,6 +181,7 @@ void FuzzClient::Saw(uint32_t kind, uint32_t a, int32_t b, uint32_t c, uint32_t*
 }
 
 bool FuzzClient::SetInstProxy(VLongCnnInstProxy* proxy) {
+  const PartnerCall shielded;         // the module's allocations may fail, never this call's
   const Held<FuzzClient> self(this);  // a reaction may drop every other reference
   Instance& record = Record();
   Check(record.phase == Phase::kBuilding && record.set_inst_proxy_calls == 0,
@@ -188,6 +197,7 @@ bool FuzzClient::SetInstProxy(VLongCnnInstProxy* proxy) {
 }
 
 bool FuzzClient::GetKey(int32_t* key) {
+  const PartnerCall shielded;  // the module's allocations may fail, never this call's
   Instance& record = Record();
   Check(record.set_inst_proxy_calls == 1 && record.get_key_calls == 0,
         "GetKey comes once, right after SetInstProxy");
@@ -245,6 +255,7 @@ FuzzServiceStub::~FuzzServiceStub() {
 }
 
 bool FuzzServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
+  const PartnerCall shielded;  // the module's allocations may fail, never this call's
   world_.SawRequestListener(*this, listener);
   if (!accepts_listener) return false;
   listener_ = listener;
@@ -252,6 +263,7 @@ bool FuzzServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
 }
 
 bool FuzzServiceStub::CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) {
+  const PartnerCall shielded;  // the module's allocations may fail, never this call's
   Instance& record = world_.Pending();
   Check(record.create_stub_calls == 0, "one CreateStub for each creation");
   Check(handle == record.handle && value == record.expected_stub_arg,

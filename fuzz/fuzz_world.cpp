@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <utility>
 
+#include "fuzz/fuzz_allocation.h"
 #include "host_base/base_controls.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 #include "tests/inspectors.h"
@@ -23,8 +25,63 @@ void CaptureDestroyMessage(void* context, const char* file, int line, int severi
         "the destruction message names its file, line 30 and severity 0");
   Check(std::strcmp(text, "CQuorLongCnnInstanceProxy destroy") == 0,
         "the destruction message has its text and nothing else");
+  Check(static_cast<World*>(context)->LogsDestruction(),
+        "no message is built while the minimum level is above its severity");
   static_cast<World*>(context)->OnDestroyMessage();
 }
+
+// The event callback of a proxy built without a stub: it answers what it is told and counts what
+// reaches it.
+class StubLessClient : public VLongCnnEvtCallback {
+ public:
+  explicit StubLessClient(int32_t key) : key_(key) {}
+  bool SetInstProxy(VLongCnnInstProxy* proxy) override {
+    sink = proxy;
+    return true;
+  }
+  bool GetKey(int32_t* key) override {
+    *key = key_;
+    return true;
+  }
+  bool OnStateChanged(uint32_t, int32_t, uint32_t) override {
+    ++events;
+    return false;
+  }
+  bool OnQuery(uint32_t, int32_t) override {
+    ++events;
+    return answer;
+  }
+  bool OnCall1(uint32_t, int32_t, uint32_t) override {
+    ++events;
+    return answer;
+  }
+  bool OnCall2(uint32_t, int32_t, uint32_t value, uint32_t* inout) override {
+    ++events;
+    if (inout != nullptr) *inout = value + 1;
+    return answer;
+  }
+
+  RefPtr<VLongCnnInstProxy> sink;
+  int events = 0;
+  bool answer = true;
+
+ private:
+  int32_t key_;
+};
+
+// The owner of a proxy built without a stub: it counts the close notifications.
+class CountingOwner : public IInstanceProxyOwner {
+ public:
+  bool OnInstanceProxyClosed(uint32_t handle, int32_t id, int32_t key) override {
+    ++closes;
+    closed_with[0] = handle;
+    closed_with[1] = static_cast<uint32_t>(id);
+    closed_with[2] = static_cast<uint32_t>(key);
+    return true;
+  }
+  int closes = 0;
+  uint32_t closed_with[3] = {};
+};
 
 // The reference the host or client holds on a runner, counted like the others.
 void HoldRunner(TaskRunnerRef& slot, FuzzRunner* runner) {
@@ -41,9 +98,10 @@ void DropRunner(TaskRunnerRef& slot) {
 
 }  // namespace
 
-World::World() {
-  logging::SetMinLogLevel(0);
+World::World(int min_log_level) : min_log_level_(min_log_level) {
+  logging::SetMinLogLevel(min_log_level);
   logging::SetLogCapture(&CaptureDestroyMessage, this);
+  WatchLocks();
   service_ = new ObservedService(*this);
 }
 
@@ -62,6 +120,105 @@ void World::Unregister(const Tracked* object) {
 Instance& World::Pending() {
   Check(pending_ >= 0, "CreateStub is only called by a creation");
   return instance(pending_);
+}
+
+bool World::TakeRelayedStop(int serial) {
+  if (relayed_stop_ != serial) return false;
+  relayed_stop_ = -1;
+  return true;
+}
+
+void World::EntryPoints() {
+  static IQuorLongCnnProxyService* const first = RemoteUtil::GetRemoteInstance();
+  Check(first != nullptr && RemoteUtil::GetRemoteInstance() == first,
+        "GetRemoteInstance hands out one service for the whole process");
+  Check(HostUtil::StartHost(), "StartHost answers true");
+  Check(RemoteUtil::GetRemoteInstance() == first, "StartHost builds no other service");
+}
+
+void World::StubLessProxy(int32_t id, int32_t key,
+                          const std::vector<std::pair<uint8_t, uint32_t>>& steps) {
+  RefPtr<StubLessClient> client(new StubLessClient(key));
+  CountingOwner owner;
+  uint32_t handle = 0x5100u;
+  RefPtr<VLongCnnListener> proxy(
+      new CQuorLongCnnInstanceProxy(handle, id, client.get(), nullptr, &owner));
+  Check(client->sink.get() != nullptr, "a proxy without a stub still hands the client its sink");
+  VLongCnnInstProxy* sink = client->sink.get();
+  int expected_events = 0;
+  // The close carries the values the proxy holds when it closes.
+  bool close_checked = false;
+  const auto check_close = [&] {
+    if (close_checked || owner.closes == 0) return;
+    close_checked = true;
+    Check(owner.closed_with[0] == handle && owner.closed_with[1] == static_cast<uint32_t>(id) &&
+              owner.closed_with[2] == static_cast<uint32_t>(key),
+          "a close carries the proxy's current handle and id and its key");
+  };
+  for (const auto& [step, value] : steps) {
+    client->answer = (value & 1) != 0;
+    switch (step % 9) {
+      case 0: {
+        uint32_t kept = value;
+        Check(!sink->Exchange(1, 2, 3, &kept) && kept == value,
+              "without a stub Exchange answers false and leaves the value alone");
+        break;
+      }
+      case 1:
+        Check(!sink->QueryFlag(value, 2), "without a stub QueryFlag answers false");
+        break;
+      case 2:
+        Check(!sink->Stop(value, 2, 3, 4), "without a stub Stop answers false");
+        break;
+      case 3:
+        Check(!sink->Signal(value), "without a stub Signal answers false");
+        break;
+      case 4: {
+        const uint32_t type = value % 6;
+        const bool answer = proxy->OnStateChanged(value, static_cast<int32_t>(value), type);
+        ++expected_events;
+        Check(answer == (type == kStateQuery ? client->answer : true),
+              "a state change answers true, or the client's OnQuery for type 2");
+        if (type == kStateReplaced) {
+          handle = value;
+          id = static_cast<int32_t>(value);
+        }
+        break;
+      }
+      case 5:
+        Check(proxy->OnQuery(value, id) == client->answer, "OnQuery answers the client's answer");
+        ++expected_events;
+        break;
+      case 6:
+        Check(proxy->OnCall1(value, id, value) == client->answer, "OnCall1 answers the client's");
+        ++expected_events;
+        break;
+      case 7: {
+        uint32_t inout = 0;
+        Check(proxy->OnCall2(value, id, value, &inout) == client->answer && inout == value + 1,
+              "OnCall2 answers the client's answer and hands back what it wrote");
+        ++expected_events;
+        break;
+      }
+      default:
+        Check(proxy->OnDisconnectLongCnn(), "OnDisconnectLongCnn answers true");
+        break;
+    }
+    Check(client->events == expected_events, "every event reaches the client once");
+    Check(owner.closes <= 1, "the owner hears of a proxy at most once");
+    check_close();
+  }
+  proxy.reset();
+  Check(TakeDestroyMessage() == LogsDestruction(),
+        "a destruction builds its message at minimum level 0 or below, and none above");
+  Check(owner.closes == 1, "by its destruction the owner has heard of the proxy once");
+  check_close();
+  Check(client->HasOneRef(), "the proxy gave back its reference to the client");
+  uint32_t kept = 9;
+  Check(sink->Exchange(1, 2, 3, &kept) && kept == 9 && sink->QueryFlag(1, 2) &&
+            sink->Stop(1, 2, 3, 4) && sink->Signal(5),
+        "a sink that outlived its proxy answers true by itself");
+  Check(sink->HasOneRef(), "only the client holds the sink of a destroyed proxy");
 }
 
 bool World::TakeDestroyMessage() {
@@ -181,7 +338,7 @@ void World::SawRequestListener(FuzzServiceStub& stub, VLongCnnRequestListener* l
   last_set_listener_stub_ = stub.index();
 }
 
-void World::RegisterRequestCallback(int index, bool answer, bool re_registers) {
+void World::RegisterRequestCallback(int index, bool answer, bool re_registers, int fail_at) {
   if (service_ == nullptr) return;
   FuzzRequestCallback* callback = nullptr;
   if (index >= 0) {
@@ -195,7 +352,18 @@ void World::RegisterRequestCallback(int index, bool answer, bool re_registers) {
   }
   const int calls_before = set_listener_calls_;
   const int installed = installed_service_stub_;
-  const bool accepted = service_->RegisterRequestCallback(0xfeedu, callback);
+  bool accepted = false;
+  FailAllocation(fail_at);
+  try {
+    accepted = service_->RegisterRequestCallback(0xfeedu, callback);
+  } catch (const std::bad_alloc&) {
+    Check(AllocationFailed(), "only the failed allocation throws");
+    // The table's entry could not be made: nothing is stored, an earlier callback stays.
+    Check(installed >= 0 && set_listener_calls_ == calls_before + 1,
+          "a registration allocates only after the listener was handed over");
+    return;
+  }
+  AllocationFailed();
   if (installed < 0) {
     Check(!accepted, "RegisterRequestCallback answers false without a service stub");
     Check(set_listener_calls_ == calls_before, "without a service stub nothing is called");
@@ -222,7 +390,7 @@ void World::Delivered(int callback, LongCnnGuid guid, uint32_t a, uint32_t b, ui
 }
 
 void World::ReRegisterFrom(int callback) {
-  RegisterRequestCallback(callback == 0 ? 1 : -1, true, false);
+  RegisterRequestCallback(callback == 0 ? 1 : -1, true, false, 0);
 }
 
 void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux) {
@@ -255,7 +423,7 @@ void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t
 // --- creation --------------------------------------------------------------------------------
 
 void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback_null,
-                   int runner_index) {
+                   int runner_index, int fail_at) {
   if (service_ == nullptr) return;
   Instance& record = instances_.emplace_back(std::move(setup));
   record.serial = instance_count() - 1;
@@ -274,10 +442,23 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
 
   pending_ = record.serial;
   const TaskRunnerRef runner(record.runner);
-  const bool answer =
-      probed ? service_->CreateProbedInstance(record.handle, stub_arg, ~stub_arg, record.client, id,
-                                              runner)
-             : service_->CreateInstance(record.handle, stub_arg, id, record.client, runner);
+  const int locks_before = LocksTaken();
+  bool answer = false;
+  FailAllocation(fail_at);
+  try {
+    answer = probed ? service_->CreateProbedInstance(record.handle, stub_arg, ~stub_arg,
+                                                     record.client, id, runner)
+                    : service_->CreateInstance(record.handle, stub_arg, id, record.client, runner);
+  } catch (const std::bad_alloc&) {
+    pending_ = -1;
+    Check(AllocationFailed(), "only the failed allocation throws");
+    // Everything the module allocates for a creation comes before the proxy is built.
+    Check(record.set_inst_proxy_calls == 0 && record.attach_calls == 0,
+          "an allocation failure leaves no proxy built, attached or handed out");
+    Check(LocksTaken() == locks_before, "nothing is filed when an allocation fails");
+    return;
+  }
+  AllocationFailed();
   pending_ = -1;
 
   if (installed == nullptr || callback_null) {
@@ -297,6 +478,7 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
   }
   Check(answer, "a creation that built, attached and filed a proxy answers true");
   Check(record.attach_calls == 1, "the new proxy is attached to its stub");
+  Check(LocksTaken() >= locks_before + 1, "a creation files its proxy under the registry's lock");
   record.built = true;
   registry_[id] = record.serial;
 }
@@ -413,7 +595,9 @@ void World::ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32
       expected = Call{1, {a, b, 0, 0}, nullptr};
       break;
     case 2:
+      if (bound) relayed_stop_ = serial;
       answer = sink->Stop(a, b, c, d);
+      Check(relayed_stop_ == -1, "a client's Stop through a bound sink reaches the stub");
       Check(answer, "Stop answers true");
       expected = Call{2, {a, b, 0, 0}, nullptr};
       break;

@@ -293,18 +293,27 @@ class World {
   static constexpr int kRequestCallbacks = 2;
   static constexpr int kRunners = 2;
 
-  World();
+  explicit World(int min_log_level);
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
   // Operations by the host, the clients and the module, each checked against the model.
   void MakeServiceStub(int index, bool accepts, bool yields, bool keeps_stubs);
-  void SetServiceStub(int index);                                           // -1: null
-  void RegisterRequestCallback(int index, bool answer, bool re_registers);  // -1: null
+  void SetServiceStub(int index);  // -1: null
+  // `fail_at`: the module's allocation that fails during the call, counted from 1; 0 none.
+  void RegisterRequestCallback(int index, bool answer, bool re_registers,
+                               int fail_at = 0);  // -1: null
   void Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux);
   // `setup` carries the id, the answers and the reactions of the instance to create.
-  void Create(Instance setup, bool probed, uint32_t stub_arg, bool callback_null, int runner);
+  void Create(Instance setup, bool probed, uint32_t stub_arg, bool callback_null, int runner,
+              int fail_at);
+  // The module's entry points: one service for the whole process, and a start-up that does nothing.
+  void EntryPoints();
+  // A proxy built without a stub, as the creation path never builds one, driven by `steps` (each
+  // a client call or an event, encoded as one byte and a value), then released.
+  void StubLessProxy(int32_t id, int32_t key,
+                     const std::vector<std::pair<uint8_t, uint32_t>>& steps);
   void FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, uint32_t type,
                  uint32_t value, bool null_pointer);
   void ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
@@ -328,6 +337,9 @@ class World {
   void OnClosed(uint32_t handle, int32_t id, int32_t key);
   void OnDestroyMessage() { ++destroy_messages_; }
   bool TakeDestroyMessage();
+  bool LogsDestruction() const { return min_log_level_ <= 0; }
+  // True once, for the stub's Stop that a client's Stop relays.
+  bool TakeRelayedStop(int serial);
   void React(int serial, Reaction reaction);
   Instance& Pending();
   FuzzStub* MakeStub(Instance& instance, bool host_keeps);
@@ -347,6 +359,8 @@ class World {
   FuzzRunner* Runner(int index);
 
   ObservedService* service_ = nullptr;
+  int min_log_level_ = 0;
+  int relayed_stop_ = -1;
   std::set<const Tracked*> live_;
   std::deque<Instance> instances_;
   int pending_ = -1;

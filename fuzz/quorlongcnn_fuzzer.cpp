@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_world.h"
 
@@ -31,6 +32,12 @@ template <class Enum>
 Enum Pick(FuzzedDataProvider& input, std::initializer_list<Enum> choices) {
   const std::size_t at = input.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1);
   return *(choices.begin() + at);
+}
+
+// Now and then one of the module's allocations in the coming call fails: its first few are all
+// that a creation or a registration makes.
+int FailAt(FuzzedDataProvider& input) {
+  return input.ConsumeProbability<float>() < 0.15f ? input.ConsumeIntegralInRange<int>(1, 4) : 0;
 }
 
 int PickInstance(FuzzedDataProvider& input, fuzz::World& world) {
@@ -85,7 +92,7 @@ void Create(FuzzedDataProvider& input, fuzz::World& world) {
   const uint32_t stub_arg = input.ConsumeIntegral<uint32_t>();
   const bool callback_null = input.ConsumeProbability<float>() < 0.1f;
   const int runner = input.ConsumeIntegralInRange<int>(-1, fuzz::World::kRunners - 1);
-  world.Create(std::move(setup), probed, stub_arg, callback_null, runner);
+  world.Create(std::move(setup), probed, stub_arg, callback_null, runner, FailAt(input));
 }
 
 void FireEvent(FuzzedDataProvider& input, fuzz::World& world) {
@@ -147,7 +154,7 @@ void Reconfigure(FuzzedDataProvider& input, fuzz::World& world) {
 }
 
 void Step(FuzzedDataProvider& input, fuzz::World& world) {
-  switch (input.ConsumeIntegralInRange<int>(0, 13)) {
+  switch (input.ConsumeIntegralInRange<int>(0, 15)) {
     case 0: {
       const int index = input.ConsumeIntegralInRange<int>(0, fuzz::World::kServiceStubs - 1);
       const bool accepts = input.ConsumeProbability<float>() < 0.85f;
@@ -161,7 +168,8 @@ void Step(FuzzedDataProvider& input, fuzz::World& world) {
     case 2: {
       const int index = input.ConsumeIntegralInRange<int>(-1, fuzz::World::kRequestCallbacks - 1);
       const bool answer = input.ConsumeBool();
-      world.RegisterRequestCallback(index, answer, input.ConsumeProbability<float>() < 0.2f);
+      const bool re_registers = input.ConsumeProbability<float>() < 0.2f;
+      world.RegisterRequestCallback(index, answer, re_registers, FailAt(input));
       break;
     }
     case 3:
@@ -198,6 +206,21 @@ void Step(FuzzedDataProvider& input, fuzz::World& world) {
     case 12:
       if (input.ConsumeProbability<float>() < 0.3f) world.DestroyService();
       break;
+    case 13:
+      world.EntryPoints();
+      break;
+    case 14: {
+      const int32_t id = input.ConsumeIntegralInRange<int32_t>(0, 3);
+      const int32_t key = input.ConsumeIntegral<int32_t>();
+      std::vector<std::pair<uint8_t, uint32_t>> steps(
+          input.ConsumeIntegralInRange<std::size_t>(0, 8));
+      for (auto& [step, value] : steps) {
+        step = input.ConsumeIntegral<uint8_t>();
+        value = input.ConsumeIntegral<uint32_t>();
+      }
+      world.StubLessProxy(id, key, steps);
+      break;
+    }
     default:
       world.MakeServiceStub(0, true, true, input.ConsumeBool());
       world.SetServiceStub(0);
@@ -214,7 +237,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  fuzz::World world;
+  // The minimum log level, per input: the destruction message is built at 0 and below only.
+  fuzz::World world(input.ConsumeIntegralInRange<int>(-1, 2));
   int operations = 0;
   while (input.remaining_bytes() > 0 && operations < kMaxOperations) {
     Step(input, world);

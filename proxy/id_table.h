@@ -2,10 +2,13 @@
 // its owner passes in; open addressing with linear probing, removal by shifting the following
 // entries back (no tombstones), so filing and removal cost the same however many entries live.
 //
-//   File(lock, id, p):  growth decided and allocated before the lock is taken; under the lock,
-//                       a larger table is moved into if one is needed, then the entry is put;
-//                       the table given up is freed after the lock is given back
-//   Remove(lock, id):   under the lock, the entry is taken out and its followers shifted back
+//   Reserve():                 the larger table the next filing needs, if it needs one, allocated
+//                              now (the only step that can fail)
+//   File(lock, id, p, spare):  under the lock, the spare table is moved into if growth is still
+//                              needed, then the entry is put; the table given up is freed after
+//                              the lock is given back
+//   File(lock, id, p):         both at once
+//   Remove(lock, id):          under the lock, the entry is taken out and its followers shifted back
 //
 // Rule: slots are read and written only while the lock is held, and no heap call happens under
 // it: the count and the capacity are also read before locking, but only as a hint for growth,
@@ -23,22 +26,74 @@
 
 template <class T>
 class IdTable {
+ private:
+  struct Slot {
+    T* value;
+    int32_t id;
+  };
+
  public:
   IdTable() = default;
   ~IdTable() { FreeSlots(slots_); }
   IdTable(const IdTable&) = delete;
   IdTable& operator=(const IdTable&) = delete;
 
-  // Files `value` under `id`, taking `lock` once; an entry already filed under `id` is pointed at
-  // `value` instead. An allocation failure is thrown before the lock is taken. Only when other
-  // threads filed between the growth check and the lock is the lock taken again.
-  void File(base::internal::LockImpl& lock, int32_t id, T* value) {
-    if (CapacityFor(count_.load(std::memory_order_relaxed) + 1,
-                    capacity_.load(std::memory_order_relaxed)) == 0) {
-      const ScopedLock hold(lock);
-      if (Put(id, value)) return;
+  // A larger table made ready outside the lock for one filing; freed with it when that filing
+  // did not need it.
+  class Spare {
+   public:
+    Spare() = default;
+    ~Spare() { FreeSlots(slots_); }
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+
+   private:
+    friend class IdTable;
+    Slot* slots_ = nullptr;
+    uint32_t capacity_ = 0;
+  };
+
+  // Allocates, into `spare`, the table that filing one more entry would grow into, when the table
+  // as it stands would have to grow; otherwise allocates nothing. Throws what the allocation
+  // function throws, and is the only step of a filing that can.
+  void Reserve(Spare& spare) const {
+    const uint32_t wanted = CapacityFor(count_.load(std::memory_order_relaxed) + 1,
+                                        capacity_.load(std::memory_order_relaxed));
+    if (wanted > spare.capacity_) {
+      FreeSlots(spare.slots_);
+      spare.slots_ = nullptr;
+      spare.slots_ = NewSlots(wanted);
+      spare.capacity_ = wanted;
     }
-    FileGrowing(lock, id, value);
+  }
+
+  // Files `value` under `id`, taking `lock` once; an entry already filed under `id` is pointed at
+  // `value` instead. The table grows into `spare` when it has to. Nothing is allocated and nothing
+  // can fail, unless other threads filled the whole table between the reservation and the lock:
+  // only then is the lock given back, a larger table allocated and the lock taken again.
+  void File(base::internal::LockImpl& lock, int32_t id, T* value, Spare& spare) {
+    Slot* given_up = nullptr;
+    bool filed = false;
+    {
+      const ScopedLock hold(lock);
+      const uint32_t capacity = capacity_.load(std::memory_order_relaxed);
+      if (spare.capacity_ > capacity &&
+          CapacityFor(count_.load(std::memory_order_relaxed) + 1, capacity) != 0) {
+        given_up = MoveInto(spare.slots_, spare.capacity_);
+        spare.slots_ = nullptr;
+        spare.capacity_ = 0;
+      }
+      filed = Put(id, value);
+    }
+    FreeSlots(given_up);
+    if (!filed) FileGrowing(lock, id, value);
+  }
+
+  // Reserve and File in one: an allocation failure is thrown before the lock is taken.
+  void File(base::internal::LockImpl& lock, int32_t id, T* value) {
+    Spare spare;
+    Reserve(spare);
+    File(lock, id, value, spare);
   }
 
   // Removes the entry filed under `id`, if there is one, under `lock`.
@@ -54,11 +109,6 @@ class IdTable {
   }
 
  private:
-  struct Slot {
-    T* value;
-    int32_t id;
-  };
-
   static constexpr uint32_t kFirstCapacity = 16;
 
   // A table of empty slots, from the same allocation function as every other block of the module.
@@ -92,8 +142,9 @@ class IdTable {
   // File's way when the table may have to grow first.
   void FileGrowing(base::internal::LockImpl& lock, int32_t id, T* value);
 
-  // Puts the entry unless it is new and would fill the table beyond three quarters, which only
-  // happens when other threads filed between this thread's growth check and its lock.
+  // Puts the entry unless it is new and would leave no empty slot (searches end at one), which
+  // only happens when other threads filled the table between this thread's growth check and its
+  // lock.
   bool Put(int32_t id, T* value);
 
   // Moves every entry into `larger` and answers the table given up. Under the lock: it costs one
@@ -146,7 +197,7 @@ bool IdTable<T>::Put(int32_t id, T* value) {
   const uint32_t i = Find(id);
   if (slots_[i].value == nullptr) {
     const uint32_t count = count_.load(std::memory_order_relaxed);
-    if (count + 1 > capacity / 4 * 3) return false;
+    if (count + 1 >= capacity) return false;
     count_.store(count + 1, std::memory_order_relaxed);
     slots_[i].id = id;
   }

@@ -98,6 +98,25 @@ void CQuorLongCnnInstanceProxy::Sink::operator delete(void* /*sink*/, HeapBlock*
   --block->parts;
 }
 
+// Resets the sink if the event callback throws from SetInstProxy or GetKey. The proxy is then never
+// completed, so its destructor never runs and its part of the block is given back at once; the
+// callback may already hold the sink (which keeps the block alive), and the sink must stop
+// pointing at the proxy before that happens. Disarmed when the constructor completes, and nothing
+// else.
+class CQuorLongCnnInstanceProxy::SinkResetOnUnwind {
+ public:
+  explicit SinkResetOnUnwind(InstProxySink& sink) : sink_(&sink) {}
+  ~SinkResetOnUnwind() {
+    if (sink_ != nullptr) sink_->Reset();
+  }
+  SinkResetOnUnwind(const SinkResetOnUnwind&) = delete;
+  SinkResetOnUnwind& operator=(const SinkResetOnUnwind&) = delete;
+  void Disarm() { sink_ = nullptr; }
+
+ private:
+  InstProxySink* sink_;
+};
+
 CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id,
                                                      VLongCnnEvtCallback* evtCallback,
                                                      VLongCnnStub* stub, IInstanceProxyOwner* owner)
@@ -114,8 +133,10 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id
   sink->Bind<InstProxySink::kQueryFlag, &CQuorLongCnnInstanceProxy::QueryFlag>();
   sink->Bind<InstProxySink::kStop, &CQuorLongCnnInstanceProxy::Stop>();
   sink->Bind<InstProxySink::kSignal, &CQuorLongCnnInstanceProxy::Signal>();
+  SinkResetOnUnwind unbuilt(*sink);
   this->evtCallback->SetInstProxy(sink.get());
   this->evtCallback->GetKey(&key);
+  unbuilt.Disarm();
 }
 
 CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {

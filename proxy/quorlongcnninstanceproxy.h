@@ -9,9 +9,11 @@
 // block is freed when the later of the two is destroyed, the proxy by its stub's last release,
 // the sink by the last release of whoever still holds it (the proxy, or a client that kept it).
 //
-// Rule: the module never takes a reference to a proxy. The stub's reference from AttachListener
-// decides its life, and the release that brings the count to 0 destroys it. A proxy is only ever
-// made with `new`, which places it in its block.
+// Rule: the stub's reference from AttachListener decides a proxy's life, and the release that
+// brings the count to 0 destroys it. The module keeps no reference to a proxy: the only one it
+// takes is the relay guard's, for the length of one relayed state change, and that one is given
+// back without destroying a proxy that nobody else references. A proxy is only ever made with
+// `new`, which places it in its block.
 #ifndef PROXY_QUORLONGCNNINSTANCEPROXY_H_
 #define PROXY_QUORLONGCNNINSTANCEPROXY_H_
 
@@ -61,6 +63,7 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
   friend struct InstanceProxyInspector;  // lets the tests read the fields
   class RelayGuard;
   class Sink;
+  class SinkResetOnUnwind;
 
   uint32_t handle;
   int32_t id;

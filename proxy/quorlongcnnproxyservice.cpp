@@ -84,14 +84,22 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
                                                    VLongCnnEvtCallback* callback,
                                                    VLongCnnStub* stub, TaskRunnerRef runner) {
   if (stub == nullptr) return false;
+  // Whatever of the module's own can fail is done before the proxy is built: the larger registry
+  // table a growth needs is allocated (outside the lock, so that nothing under the lock can fail
+  // or take long) and the stub's copy of the runner is taken. A built proxy is therefore always
+  // attached, and, unless AttachListener itself throws, filed: an exception never leaves one that
+  // nobody knows of.
+  IdTable<CQuorLongCnnInstanceProxy>::Spare spare;
+  instances.Reserve(spare);
+  TaskRunnerRef attached_runner(runner);
   auto* proxy = new CQuorLongCnnInstanceProxy(handle, id, callback, stub, this);
   // Attached before it is filed: a disconnect reported from inside AttachListener finds no entry.
   // The stub's own reference, if it keeps one, is what keeps the proxy alive.
-  stub->AttachListener(handle, id, proxy, runner);
+  stub->AttachListener(handle, id, proxy, std::move(attached_runner));
 
-  // One holding of the lock; a larger table, when one is needed, is allocated before it and the old
-  // one freed after it. An entry already filed under `id` is pointed at the new proxy instead.
-  instances.File(lock, id, proxy);
+  // One holding of the lock, which can no longer fail. An entry already filed under `id` is pointed
+  // at the new proxy instead; a table given up by a growth is freed after the lock.
+  instances.File(lock, id, proxy, spare);
   return true;
 }
 

@@ -44,6 +44,11 @@ class CQuorLongCnnProxyService : public IQuorLongCnnProxyService, public IInstan
 
   // Where the request listener's OnRequest lands: the request goes, unchanged, to the one
   // registered callback. False, with nothing called, while no callback is registered.
+  //
+  // Declared before OnInstanceProxyClosed on purpose: an override of the second base's operation
+  // also gets a slot of its own in the primary table, in declaration order, so DispatchRequest
+  // keeps the slot right after CreateInstance (where the layout test pins it) only while it comes
+  // first. Moving it below OnInstanceProxyClosed moves it one slot down.
   virtual bool DispatchRequest(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c);
 
   // Removes the entry filed under `key`; the handle and the id are not used. Always true.

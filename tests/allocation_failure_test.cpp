@@ -48,8 +48,9 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   int runner_destroyed = 0;
   TaskRunnerRef runner(new FakeTaskRunner(&runner_destroyed));
 
-  // The module allocates one block for the proxy and its sink and, for the first entry filed,
-  // the registry's table: fail each in turn.
+  // For the first entry filed the module allocates the registry's table, then one block for the
+  // proxy and its sink: fail each in turn. The table comes first, so no failure can leave a proxy
+  // attached but unfiled.
   for (int nth = 1; nth <= 2; ++nth) {
     host->next = MakeCounted<FakeStub>("stub", nullptr);
     allocations_until_failure = nth;
@@ -59,10 +60,8 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
     EXPECT_EQ(base::LocksHeldByThisThread(), 0) << nth;
     EXPECT_EQ(CountOf(runner.get()), 1) << nth;
     EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty()) << nth;
-    // A proxy that was attached but could not be filed lives on in its stub, like any other.
-    const bool attached = host->next->listener() != nullptr;
-    EXPECT_EQ(attached, nth == 2) << nth;
-    host->next->LetGoOfListener();
+    EXPECT_EQ(host->next->listener(), nullptr) << nth;
+    EXPECT_EQ(client->instance(), nullptr) << nth;
     EXPECT_TRUE(host->next->HasOneRef()) << nth;
     EXPECT_TRUE(client->HasOneRef()) << nth;
   }

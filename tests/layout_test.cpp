@@ -39,8 +39,12 @@ TEST(Layout, ValueTypes) {
   EXPECT_EQ(offsetof(LongCnnGuid, data4), 8u);
   EXPECT_EQ(sizeof(TaskRunnerRef), sizeof(void*));
   EXPECT_EQ(sizeof(RefPtr<VLongCnnStub>), sizeof(void*));
-  EXPECT_EQ(sizeof(bool), 1u);
 }
+
+// Not a check of our code but of an assumption it is built on: every answer across the boundary
+// is a one-byte bool, as the hosts' and clients' compilers pass it. A compiler that disagrees
+// cannot build the module.
+static_assert(sizeof(bool) == 1, "the boundary's bools are one byte");
 
 TEST(Layout, CountingClassesHoldOneCountAndCannotBeCopied) {
   EXPECT_EQ(sizeof(SinkRefCountedBase), 4u);
@@ -93,25 +97,50 @@ TEST(Layout, ServiceInterfaceIsItsVirtualTablePointerAlone) {
   EXPECT_TRUE(std::is_copy_assignable<IQuorLongCnnProxyService>::value);
 }
 
-TEST(Layout, ServiceInterfaceCopyAssignmentAnswersTheObjectAssignedTo) {
-  // The operations are pure, so a concrete class stands in; its own data shows what is copied.
-  struct Service : IQuorLongCnnProxyService {
-    bool RegisterRequestCallback(uint32_t, VBeLongCnnRequestCallback*) override { return true; }
-    bool SetServiceStub(VLongCnnServiceStub*) override { return true; }
-    bool CreateProbedInstance(uint32_t, uint32_t, uint32_t, VLongCnnEvtCallback*, int32_t,
-                              TaskRunnerRef) override {
-      return true;
-    }
-    bool CreateInstance(uint32_t, uint32_t, int32_t, VLongCnnEvtCallback*, TaskRunnerRef) override {
-      return true;
-    }
-  };
-  Service a;
-  Service b;
-  IQuorLongCnnProxyService& as_interface = a;
-  EXPECT_EQ(&(as_interface = b), &as_interface);
-  Service copy(a);  // through the interface's exported copy constructor
-  EXPECT_TRUE(copy.SetServiceStub(nullptr));
+// An object's virtual-table pointer.
+const void* TableOf(const void* object) {
+  const void* table;
+  std::memcpy(&table, object, sizeof(table));
+  return table;
+}
+
+// Concrete services with answers of their own, to tell through the interface which class an
+// object is. The operations are pure in the interface, so the test needs classes that define them.
+template <bool kAnswer>
+struct AnsweringService : IQuorLongCnnProxyService {
+  AnsweringService() = default;
+  // Copies only the interface's part of an object of any class.
+  explicit AnsweringService(const IQuorLongCnnProxyService& other)
+      : IQuorLongCnnProxyService(other) {}
+  bool RegisterRequestCallback(uint32_t, VBeLongCnnRequestCallback*) override { return kAnswer; }
+  bool SetServiceStub(VLongCnnServiceStub*) override { return kAnswer; }
+  bool CreateProbedInstance(uint32_t, uint32_t, uint32_t, VLongCnnEvtCallback*, int32_t,
+                            TaskRunnerRef) override {
+    return kAnswer;
+  }
+  bool CreateInstance(uint32_t, uint32_t, int32_t, VLongCnnEvtCallback*, TaskRunnerRef) override {
+    return kAnswer;
+  }
+  int data = kAnswer ? 1 : 2;
+};
+
+// The interface has no data, so its exported copy operations copy nothing: not even the table
+// pointer, which would turn the object assigned to into the other object's class.
+TEST(Layout, ServiceInterfaceCopyOperationsCopyNothing) {
+  AnsweringService<true> target;
+  AnsweringService<false> source;
+  IQuorLongCnnProxyService& as_interface = target;
+  const IQuorLongCnnProxyService& other = source;
+  const void* const table_before = TableOf(&target);
+
+  EXPECT_EQ(&(as_interface = other), &as_interface);
+  EXPECT_EQ(TableOf(&target), table_before);
+  EXPECT_TRUE(as_interface.SetServiceStub(nullptr));
+  EXPECT_EQ(target.data, 1);
+
+  // The copy constructor is the module's exported one, so this line only has to link; what the
+  // copy is made of is decided by its own class, whatever the interface copies.
+  const AnsweringService<true> copy(other);
 }
 
 TEST(Layout, VirtualOperationsSitInTheirPinnedSlots) {

@@ -13,15 +13,21 @@ namespace {
 
 using quorlongcnn_testing::FakeTaskRunner;
 
-// A counted object that records its destruction and can look at a holder while it dies.
+// A counted object that records its destruction and can look at a holder while it dies: what
+// the holder holds then, and whether that object already has a reference.
 class Probe : public VLongCnnInstProxy {
  public:
   Probe(std::vector<std::string>* events, std::string name)
       : events_(events), name_(std::move(name)) {}
   ~Probe() override {
     events_->push_back(name_ + " destroyed");
-    if (watched_ != nullptr) {
-      events_->push_back(watched_->get() == nullptr ? "holder empty" : "holder set");
+    if (watched_ == nullptr) return;
+    const auto* held = static_cast<const Probe*>(watched_->get());
+    if (held == nullptr) {
+      events_->push_back("holder empty");
+    } else {
+      events_->push_back("holder holds " + held->name_ +
+                         (held->HasOneRef() ? " with one reference" : " without one reference"));
     }
   }
   void Watch(const RefPtr<VLongCnnInstProxy>* holder) { watched_ = holder; }
@@ -117,7 +123,10 @@ TEST(RefPtr, AssignmentStoresTheNewPointerBeforeTheOldOneDies) {
   RefPtr<VLongCnnInstProxy> holder(old_object);
   old_object->Watch(&holder);
   holder = new_object;
-  EXPECT_EQ(events, (std::vector<std::string>{"old destroyed", "holder set"}));
+  // Take the new reference, store it, then drop the old one: while the old object dies, the holder
+  // already holds the new one, and the new one already has the holder's reference.
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"old destroyed", "holder holds new with one reference"}));
   EXPECT_EQ(holder.get(), new_object);
   EXPECT_TRUE(new_object->HasOneRef());
 }

@@ -178,7 +178,10 @@ TEST(LongCnnGuidOrder, FirstFieldThenBytes) {
   EXPECT_FALSE(less(zero, zero));
   EXPECT_TRUE(less(Guid(1, 0), Guid(2, 0)));
   EXPECT_FALSE(less(Guid(2, 0), Guid(1, 0xff)));
-  EXPECT_TRUE(less(Guid(0x80000000u, 0), Guid(0xffffffffu, 0)));  // unsigned, not signed
+  // Unsigned, not signed: read as signed numbers, 0x80000000 would sort before 1.
+  EXPECT_TRUE(less(Guid(1, 0), Guid(0x80000000u, 0)));
+  EXPECT_FALSE(less(Guid(0x80000000u, 0), Guid(1, 0)));
+  EXPECT_TRUE(less(Guid(0x7fffffffu, 0xff), Guid(0xffffffffu, 0)));
   EXPECT_TRUE(less(Guid(5, 1), Guid(5, 2)));
   EXPECT_FALSE(less(Guid(5, 2), Guid(5, 1)));
 }

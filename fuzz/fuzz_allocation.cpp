@@ -1,0 +1,114 @@
+// The replaced global allocation functions of the fuzzer and the lock observer they consult.
+#include "fuzz/fuzz_allocation.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "fuzz/fuzz_world.h"
+#include "host_base/base_controls.h"
+
+namespace {
+
+int allocations_until_failure = 0;
+bool failed = false;
+int partner_depth = 0;
+int locks_held = 0;
+int locks_taken = 0;
+
+void ObserveLock(void*, const base::internal::LockImpl*, bool locked) {
+  if (locked) {
+    ++locks_held;
+    ++locks_taken;
+  } else {
+    --locks_held;
+  }
+}
+
+void CheckNotUnderLock() {
+  fuzz::Check(locks_held == 0, "the module allocates or frees while it holds the registry's lock");
+}
+
+}  // namespace
+
+namespace fuzz {
+
+void FailAllocation(int nth) {
+  allocations_until_failure = nth;
+  failed = false;
+}
+
+bool AllocationFailed() {
+  allocations_until_failure = 0;
+  const bool was = failed;
+  failed = false;
+  return was;
+}
+
+int LocksTaken() {
+  return locks_taken;
+}
+
+PartnerCall::PartnerCall() {
+  ++partner_depth;
+}
+
+PartnerCall::~PartnerCall() {
+  --partner_depth;
+}
+
+void WatchLocks() {
+  locks_held = 0;
+  base::SetLockObserver(&ObserveLock, nullptr);
+}
+
+}  // namespace fuzz
+
+void* operator new(std::size_t size) {
+  CheckNotUnderLock();
+  if (partner_depth == 0 && allocations_until_failure > 0 && --allocations_until_failure == 0) {
+    failed = true;
+    throw std::bad_alloc();
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+  if (memory != nullptr) CheckNotUnderLock();
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  if (memory != nullptr) CheckNotUnderLock();
+  std::free(memory);
+}
+
+// The other forms go straight to the heap that the two above use, so that every block is freed
+// the way it was allocated, whoever allocates it (libFuzzer uses the non-throwing and array forms).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}

@@ -1,0 +1,33 @@
+// The fuzzer's control of the heap: an allocation of the module's that fails on demand, and the
+// check that the module never allocates or frees while it holds the registry's lock.
+//
+// Rule: only the module's own allocations may fail. A partner's callout (and everything it runs
+// from inside the call) is shielded with PartnerCall, so a failure is always one the module must
+// survive, never the harness's own.
+#ifndef FUZZ_FUZZ_ALLOCATION_H_
+#define FUZZ_FUZZ_ALLOCATION_H_
+
+namespace fuzz {
+
+// From now on the `nth` allocation outside a partner's call fails with std::bad_alloc; 0 never.
+void FailAllocation(int nth);
+// True when the failure asked for has happened; clears it.
+bool AllocationFailed();
+// Counts the registry lock's holdings, seen through Base's lock observer.
+int LocksTaken();
+
+// Shields a partner's call, and what it does from inside it, from the failure.
+class PartnerCall {
+ public:
+  PartnerCall();
+  ~PartnerCall();
+  PartnerCall(const PartnerCall&) = delete;
+  PartnerCall& operator=(const PartnerCall&) = delete;
+};
+
+// Installs the lock observer; called once per input, before the service is built.
+void WatchLocks();
+
+}  // namespace fuzz
+
+#endif  // FUZZ_FUZZ_ALLOCATION_H_
