@@ -8,7 +8,8 @@
 //                              needed, then the entry is put; the table given up is freed after
 //                              the lock is given back
 //   File(lock, id, p):         both at once
-//   Remove(lock, id):          under the lock, the entry is taken out and its followers shifted back
+//   Remove(lock, id):          under the lock, the entry is taken out and its followers shifted
+//                              back
 //
 // Rule: slots are read and written only while the lock is held, and no heap call happens under
 // it: the count and the capacity are also read before locking, but only as a hint for growth,
