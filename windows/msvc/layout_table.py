@@ -40,7 +40,7 @@ def records(text):
             continue
         kept = []
         for line in lines:
-            if "std::__1" in line:
+            if "std::__" in line or "_Atomic(" in line:
                 continue
             kept.append(re.sub(r"\s+$", "", line))
             if line.rstrip().endswith("]"):
