@@ -17,6 +17,7 @@ set(QUORLONGCNN_PUBLIC_HEADERS
   contracts/proxy_service.h
   contracts/ref_ptr.h
   contracts/sink_ref_counted.h
+  contracts/task_runner.h
   contracts/task_runner_ref.h)
 # Our own Base library's controls, beyond the host contract: log level and message capture.
 set(QUORLONGCNN_BASE_HEADERS host_base/base_controls.h)

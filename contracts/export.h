@@ -22,6 +22,19 @@
 #define QUORLONGCNN_API QUORLONGCNN_IMPORT_
 #endif
 
+// The seven counting instantiations. The GNU toolchains export them through the header's
+// extern template declarations. In the Microsoft C++ ABI an export on such a declaration is
+// ignored, so while the module is built there the declarations carry nothing and the
+// instantiation definitions carry the export; everyone else still imports through the
+// declarations.
+#if defined(_MSC_VER) && defined(QUORLONGCNN_IMPLEMENTATION)
+#define QUORLONGCNN_EXTERN_TEMPLATE_API
+#define QUORLONGCNN_TEMPLATE_INSTANCE_API QUORLONGCNN_EXPORT_
+#else
+#define QUORLONGCNN_EXTERN_TEMPLATE_API QUORLONGCNN_API
+#define QUORLONGCNN_TEMPLATE_INSTANCE_API
+#endif
+
 #if defined(BASE_IMPLEMENTATION)
 #define BASE_API QUORLONGCNN_EXPORT_
 #else

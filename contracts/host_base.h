@@ -1,25 +1,24 @@
 // What the module uses from the host's base library (Base.dll / libBase.so).
 //
-// Declarations only: every function here is defined out of line in whichever Base library the
-// host ships, and the data members are part of the contract, so a host can build its own Base
-// from this header and drop it in place of ours without rebuilding the module. Rule: the module
-// calls Base only through what is declared here; nothing may be added that a second Base would
-// have to guess.
+// Declarations only (the task runner's part is in contracts/task_runner.h, included here): every
+// function is defined out of line in whichever Base library the host ships, and the data members
+// are part of the contract, so a host can build its own Base from this header and drop it in
+// place of ours without rebuilding the module. Rule: the module calls Base only through what is
+// declared here; nothing may be added that a second Base would have to guess.
 #ifndef CONTRACTS_HOST_BASE_H_
 #define CONTRACTS_HOST_BASE_H_
 
-#include <atomic>
-#include <cstdint>
 #include <ostream>
 #include <sstream>
 
 #include "contracts/export.h"
+#include "contracts/task_runner.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>
 #endif
 
-/// The host's base library: the lock and the thread-safe counting of task runners.
+/// The host's base library: the lock (its task runner is in contracts/task_runner.h).
 namespace base {
 /// Base's building blocks that the module uses directly.
 namespace internal {
@@ -47,46 +46,6 @@ class BASE_API LockImpl {
 };
 
 }  // namespace internal
-
-/// Base's counting.
-namespace subtle {
-
-/// The thread-safe count that every TaskRunner carries right after its virtual-table pointer.
-class BASE_API RefCountedThreadSafeBase {
- public:
-  RefCountedThreadSafeBase(const RefCountedThreadSafeBase&) = delete;
-  RefCountedThreadSafeBase& operator=(const RefCountedThreadSafeBase&) = delete;
-
-  /// Takes one reference; safe from any thread.
-  void AddRef() const;
-  /// Gives back one reference; safe from any thread. True when this call gave back the last
-  /// reference; the caller then destroys the object.
-  bool Release() const;
-
- protected:
-  /// Starts the count at 0.
-  RefCountedThreadSafeBase();
-  ~RefCountedThreadSafeBase();
-
- private:
-  mutable std::atomic<int32_t> ref_count_{0};
-};
-
-}  // namespace subtle
-
-/// The host's task runner. The module only carries references to it and never calls it.
-class BASE_API TaskRunner : public subtle::RefCountedThreadSafeBase {
- public:
-  TaskRunner();
-  virtual ~TaskRunner();
-};
-
-/// How a TaskRunner is destroyed when its count returns to 0.
-struct BASE_API TaskRunnerTraits {
-  /// Destroys a runner whose last reference has just been given back.
-  static void Destruct(const TaskRunner* runner);
-};
-
 }  // namespace base
 
 /// The host's logging.

@@ -12,6 +12,7 @@
 #include "contracts/proxy_service.h"
 #include "contracts/ref_ptr.h"
 #include "contracts/sink_ref_counted.h"
+#include "contracts/task_runner.h"
 #include "contracts/task_runner_ref.h"
 
 #endif  // CONTRACTS_QUORLONGCNN_H_

@@ -35,11 +35,12 @@ void SinkRefCounted<T>::Release() const {
   if (SinkRefCountedBase::Release()) delete static_cast<const T*>(this);
 }
 
-// Exported through the declarations in the header, which carry the export attribute.
-template class SinkRefCounted<VLongCnnStub>;
-template class SinkRefCounted<VLongCnnServiceStub>;
-template class SinkRefCounted<VLongCnnRequestListener>;
-template class SinkRefCounted<VLongCnnListener>;
-template class SinkRefCounted<VBeLongCnnRequestCallback>;
-template class SinkRefCounted<VLongCnnInstProxy>;
-template class SinkRefCounted<VLongCnnEvtCallback>;
+// Exported through the header's declarations, or, in the Microsoft C++ ABI, through these
+// definitions (see contracts/export.h).
+template class QUORLONGCNN_TEMPLATE_INSTANCE_API SinkRefCounted<VLongCnnStub>;
+template class QUORLONGCNN_TEMPLATE_INSTANCE_API SinkRefCounted<VLongCnnServiceStub>;
+template class QUORLONGCNN_TEMPLATE_INSTANCE_API SinkRefCounted<VLongCnnRequestListener>;
+template class QUORLONGCNN_TEMPLATE_INSTANCE_API SinkRefCounted<VLongCnnListener>;
+template class QUORLONGCNN_TEMPLATE_INSTANCE_API SinkRefCounted<VBeLongCnnRequestCallback>;
+template class QUORLONGCNN_TEMPLATE_INSTANCE_API SinkRefCounted<VLongCnnInstProxy>;
+template class QUORLONGCNN_TEMPLATE_INSTANCE_API SinkRefCounted<VLongCnnEvtCallback>;

@@ -64,12 +64,12 @@ class VBeLongCnnRequestCallback;
 class VLongCnnInstProxy;
 class VLongCnnEvtCallback;
 
-extern template class QUORLONGCNN_API SinkRefCounted<VLongCnnStub>;
-extern template class QUORLONGCNN_API SinkRefCounted<VLongCnnServiceStub>;
-extern template class QUORLONGCNN_API SinkRefCounted<VLongCnnRequestListener>;
-extern template class QUORLONGCNN_API SinkRefCounted<VLongCnnListener>;
-extern template class QUORLONGCNN_API SinkRefCounted<VBeLongCnnRequestCallback>;
-extern template class QUORLONGCNN_API SinkRefCounted<VLongCnnInstProxy>;
-extern template class QUORLONGCNN_API SinkRefCounted<VLongCnnEvtCallback>;
+extern template class QUORLONGCNN_EXTERN_TEMPLATE_API SinkRefCounted<VLongCnnStub>;
+extern template class QUORLONGCNN_EXTERN_TEMPLATE_API SinkRefCounted<VLongCnnServiceStub>;
+extern template class QUORLONGCNN_EXTERN_TEMPLATE_API SinkRefCounted<VLongCnnRequestListener>;
+extern template class QUORLONGCNN_EXTERN_TEMPLATE_API SinkRefCounted<VLongCnnListener>;
+extern template class QUORLONGCNN_EXTERN_TEMPLATE_API SinkRefCounted<VBeLongCnnRequestCallback>;
+extern template class QUORLONGCNN_EXTERN_TEMPLATE_API SinkRefCounted<VLongCnnInstProxy>;
+extern template class QUORLONGCNN_EXTERN_TEMPLATE_API SinkRefCounted<VLongCnnEvtCallback>;
 
 #endif  // CONTRACTS_SINK_REF_COUNTED_H_

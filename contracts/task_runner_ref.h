@@ -13,7 +13,7 @@
 
 #include <utility>
 
-#include "contracts/host_base.h"
+#include "contracts/task_runner.h"
 
 /// One counted reference to the host's base::TaskRunner, or null; passed by value.
 class TaskRunnerRef {

@@ -10,7 +10,14 @@
 #include "host_base/base_controls.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+// The three lock functions are declared here rather than taken from <windows.h>, whose
+// declarations of the compiler's interlocked built-ins clash with clang's in the Microsoft ABI.
+// An SRWLOCK is one pointer, which LockImpl's opaque member stands in for.
+extern "C" {
+__declspec(dllimport) void __stdcall InitializeSRWLock(void** lock);
+__declspec(dllimport) void __stdcall AcquireSRWLockExclusive(void** lock);
+__declspec(dllimport) void __stdcall ReleaseSRWLockExclusive(void** lock);
+}
 #endif
 
 namespace {
@@ -68,19 +75,17 @@ namespace base {
 namespace internal {
 
 #if defined(_WIN32)
-static_assert(sizeof(SRWLOCK) == sizeof(void*), "the opaque member stands in for an SRWLOCK");
-
 LockImpl::LockImpl() {
-  InitializeSRWLock(reinterpret_cast<PSRWLOCK>(&native_lock_));
+  InitializeSRWLock(&native_lock_);
 }
 LockImpl::~LockImpl() = default;
 void LockImpl::Lock() {
-  AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
+  AcquireSRWLockExclusive(&native_lock_);
   NoteLocked(this);
 }
 void LockImpl::Unlock() {
   NoteUnlocking(this);
-  ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&native_lock_));
+  ReleaseSRWLockExclusive(&native_lock_);
 }
 #else
 LockImpl::LockImpl() {
