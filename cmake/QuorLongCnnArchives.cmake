@@ -6,7 +6,10 @@
 # of the build names its own archive; nothing here knows one Windows flavour from another beyond
 # that name.
 if(WIN32)
-  if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+  if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC" AND QUORLONGCNN_MSVC_CROSS_DIR)
+    # Cross-built here with stand-ins for Microsoft's runtime: for checking, never for shipping.
+    set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-msvc-check")
+  elseif(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
     set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-msvc")
   else()
     set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-mingw")

@@ -23,10 +23,34 @@ for file in bin/quorlongcnn.dll bin/Base.dll lib/quorlongcnn.lib lib/Base.lib \
   fi
 done
 
+# The flavour's archive, made by cpack from the same install tree (named as a check build: it
+# carries this toolchain's stand-ins), unpacked into a folder of its own; the consumer uses it.
+version="$(head -n 1 VERSION)"
+rm -rf build/msvc-cross/archives build/msvc-cross/unpacked
+(cd build/msvc-cross && cpack >/dev/null)
+archive="build/msvc-cross/archives/quorlongcnn-$version-windows-x86-msvc-check.zip"
+if [ ! -f "$archive" ]; then
+  echo "cpack made no $archive" >&2
+  exit 1
+fi
+mkdir -p build/msvc-cross/unpacked
+(cd build/msvc-cross/unpacked && cmake -E tar xf "../../../$archive")
+unpacked="$PWD/build/msvc-cross/unpacked/$(basename "$archive" .zip)"
+for file in bin/quorlongcnn.dll bin/Base.dll lib/quorlongcnn.lib lib/Base.lib \
+  lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake include/contracts/quorlongcnn.h \
+  share/doc/quorlongcnn/LICENSE; do
+  if [ ! -f "$unpacked/$file" ]; then
+    echo "$(basename "$archive") holds no $file" >&2
+    exit 1
+  fi
+done
+
 consumer="$PWD/build/msvc-cross/consumer"
+rm -rf "$consumer"
 cmake -S windows/msvc/consumer -B "$consumer" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc-i686-clang.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DQuorLongCnn_DIR="$prefix/lib/cmake/QuorLongCnn" >/dev/null
+  -DQuorLongCnn_DIR="$unpacked/lib/cmake/QuorLongCnn" >/dev/null
 cmake --build "$consumer" -j "$jobs"
-WINEPATH="$prefix/bin" ctest --test-dir "$consumer" --output-on-failure
-echo "Visual C++ flavour: checks passed, installed, consumer built against the package and run"
+WINEPATH="$unpacked/bin" ctest --test-dir "$consumer" --output-on-failure
+echo "Visual C++ flavour: checks passed, installed, archived, consumer built against the unpacked" \
+  "archive and run"
