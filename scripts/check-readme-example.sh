@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file shown in README.md or docs/*.md is not, line for line, the file itself. A
 # shown file sits between '<!-- begin PATH -->' and '<!-- end PATH -->' (PATH from the root), in
-# one code fence. The pages must show at least the files listed in `expected`, so that a copy
-# cannot silently disappear.
+# one code fence. A marker name without a folder (`<!-- begin install -->`) is not a file but a
+# block of commands that a stage takes out and runs (scripts/readme-block.sh), and is left to that
+# stage. The pages must show at least the files listed in `expected`, so that a copy cannot
+# silently disappear.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 expected=(
@@ -46,7 +48,7 @@ for page in README.md docs/*.md; do
       status=1
     fi
     checked=$((checked + 1))
-  done < <(sed -n 's/^<!-- begin \(.*\) -->$/\1/p' "$page")
+  done < <(sed -n 's/^<!-- begin \(.*\/.*\) -->$/\1/p' "$page")
 done
 [ "$status" = 0 ] && echo "$checked shown files are the files themselves"
 exit "$status"
