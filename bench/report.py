@@ -4,7 +4,7 @@ table and the plot data.
 
 Reads the timing program's JSON (medians of repeated runs) and the instruction counter's figures
 (instructions per operation, measuring loop subtracted), prints every pair with both sides and
-the ratio, and writes docs/performance.md, the plot data and the README's performance section.
+the ratio, and writes docs/performance.md, the plot data and the README's few headline figures.
 Rule: every figure written comes from the two inputs of this run; nothing is typed in by hand.
 """
 import argparse
@@ -14,6 +14,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+INSTANCE_LIFE_TARGET = 1.3
 # (pair, module side, other side, instruction target, time target); None: no target, shown only.
 PAIRS = [
     ("event relay: OnQuery", "event_relay.OnQuery/module", "event_relay.OnQuery/direct", 1.25,
@@ -25,7 +26,8 @@ PAIRS = [
     ("client relay: Signal", "client_relay.Signal/module", "client_relay.Signal/direct", 2.5, 3.0),
     ("request relay: OnRequest", "request_relay.OnRequest/module",
      "request_relay.OnRequest/direct", 3.0, 3.5),
-    ("instance life vs floor", "instance_life/module", "instance_life/floor", 1.3, 2.0),
+    ("instance life vs floor", "instance_life/module", "instance_life/floor",
+     INSTANCE_LIFE_TARGET, 2.0),
     ("instance life vs the ordered-map floor", "instance_life/module",
      "instance_life/ordered_map_floor", 1.3, 2.0),
     ("destruction message: logged vs silenced", "destroy_message/logged",
@@ -219,6 +221,57 @@ def build_tables(runs, instructions, harness):
     return lines, printed, scale_rows, thread_data
 
 
+def headline(runs, instructions, scale_rows, thread_data):
+    """The README's few lines: the figures a host or client asks about first, with their targets.
+    The tables behind them are in docs/performance.md."""
+    def ratio(module, other):
+        module_ir, other_ir = instructions.get(module), instructions.get(other)
+        return module_ir / other_ir if module_ir and other_ir else None
+
+    def pair(names):
+        cells = []
+        for name, target in names:
+            value = ratio(f"{name}/module", f"{name}/direct")
+            cells.append(f"{fmt(value, 2)}x {verdict(value, target)}")
+        return " / ".join(cells)
+
+    life = instructions.get("instance_life/module")
+    floor = instructions.get("instance_life/floor")
+    life_ratio = ratio("instance_life/module", "instance_life/floor")
+    largest = scale_rows[-1]
+    none_ns = scale_rows[0][1]
+    largest_ir = instructions.get(f"scale/module/{largest[0]}")
+    time_vs_none = largest[1] / none_ns
+    ir_vs_none = largest_ir / life if largest_ir and life else None
+    one = thread_data[0]
+    speed_ups = []
+    for threads, module, floor_rate in thread_data[1:]:
+        module_up, floor_up = module / one[1], floor_rate / one[2]
+        speed_ups.append(f"{threads}: {module_up:.2f} vs {floor_up:.2f}"
+                         + ("" if module_up >= floor_up * THREAD_NOISE else " MISSED"))
+    allocations = runs["instance_life/module"]["heap_allocations"]
+    rows = [
+        ("an instance's life (created, then ended by its stub's last release)",
+         f"{fmt(life)} instructions, {fmt(life_ratio, 2)}x its floor ({fmt(floor)}) "
+         f"{verdict(life_ratio, INSTANCE_LIFE_TARGET)}; {allocations:g} heap block"),
+        (f"the same beside {largest[0]} live instances, against none",
+         f"{fmt(time_vs_none, 2)}x in time {verdict(time_vs_none, SCALE_TIME_TARGET)}, "
+         f"{fmt(ir_vs_none, 2)}x in instructions {verdict(ir_vs_none, SCALE_INSTR_TARGET)}"),
+        (f"resident bytes per live instance, {largest[0]} alive",
+         f"{largest[3]:.0f} " + ("met" if largest[3] <= RESIDENT_TARGET else "MISSED")
+         + f" (<= {RESIDENT_TARGET})"),
+        ("a client's `Exchange` / `Signal`, against calling the stub directly",
+         pair([("client_relay.Exchange", 2.5), ("client_relay.Signal", 2.5)])),
+        ("a host's `OnQuery` / `OnCall1`, against calling the client directly",
+         pair([("event_relay.OnQuery", 1.25), ("event_relay.OnCall1", 1.25)])),
+        ("speed-up over one thread, module vs floor, by threads",
+         "; ".join(speed_ups)),
+    ]
+    lines = ["| what | measured (instructions unless said) |", "| --- | --- |"]
+    lines += [f"| {what} | {figure} |" for what, figure in rows]
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--timings", required=True)
@@ -256,7 +309,8 @@ def main():
     if begin in text and end in text:
         before, rest = text.split(begin, 1)
         _, after = rest.split(end, 1)
-        readme.write_text(before + begin + "\n" + "\n".join(header + lines) + "\n" + end + after)
+        short = headline(runs, instructions, scale_rows, thread_data)
+        readme.write_text(before + begin + "\n" + "\n".join(header + short) + "\n" + end + after)
     else:
         print(f"{readme}: no performance markers, left unchanged", file=sys.stderr)
 

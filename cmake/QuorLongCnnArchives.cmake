@@ -6,11 +6,18 @@
 # of the build names its own archive; nothing here knows one Windows flavour from another beyond
 # that name.
 if(WIN32)
+  # Visual C++ names the target by its pointer size: on Windows, CMAKE_SYSTEM_PROCESSOR is the
+  # building machine's processor even for a Win32 build.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(_quorlongcnn_msvc_arch x86)
+  else()
+    set(_quorlongcnn_msvc_arch x64)
+  endif()
   if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC" AND QUORLONGCNN_MSVC_CROSS_DIR)
     # Cross-built here with stand-ins for Microsoft's runtime: for checking, never for shipping.
-    set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-msvc-check")
+    set(_quorlongcnn_flavour "windows-${_quorlongcnn_msvc_arch}-msvc-check")
   elseif(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
-    set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-msvc")
+    set(_quorlongcnn_flavour "windows-${_quorlongcnn_msvc_arch}-msvc")
   else()
     set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-mingw")
   endif()
@@ -35,3 +42,4 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
 unset(_quorlongcnn_flavour)
 unset(_quorlongcnn_generator)
+unset(_quorlongcnn_msvc_arch)
