@@ -267,6 +267,11 @@ def headline(runs, instructions, scale_rows, thread_data):
         ("speed-up over one thread, module vs floor, by threads",
          "; ".join(speed_ups)),
     ]
+    growth = next((run for name, run in runs.items() if name.startswith("registry_growth/")), None)
+    if growth is not None:
+        rows.append((f"the longest lock hold while {growth['run_name'].split('/')[1]} instances "
+                     f"are filed (the last growth of the registry)",
+                     f"{growth['longest_lock_hold_us'] / 1000:.1f} ms (time)"))
     lines = ["| what | measured (instructions unless said) |", "| --- | --- |"]
     lines += [f"| {what} | {figure} |" for what, figure in rows]
     return lines

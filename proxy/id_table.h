@@ -118,7 +118,11 @@ class IdTable {
     for (uint32_t i = 0; i < capacity; ++i) new (&slots[i]) Slot{nullptr, 0};
     return slots;
   }
-  static void FreeSlots(Slot* slots) { ::operator delete(slots); }
+  // Most filings give up no table: skipping the call for those keeps a free of nothing off the
+  // path of every creation.
+  static void FreeSlots(Slot* slots) {
+    if (slots != nullptr) ::operator delete(slots);
+  }
 
   // The capacity a table needs for `entries` entries at most half full, or 0 when one of
   // `capacity` slots already serves.
