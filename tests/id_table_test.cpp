@@ -111,6 +111,27 @@ TEST(IdTable, RemovalInsideOneWrappingRunKeepsTheRestReachable) {
   }
 }
 
+// A filing whose reservation was made before other threads filled the table finds no room under
+// the lock: an empty spare stands for that reservation here. Every such filing must still land,
+// through a growth made after the lock was given back, and the table must never fill its last
+// slot (a search ends only at an empty one, so a full table would never answer for a new id).
+TEST(IdTable, FilingsWithoutRoomReservedStillLandAndKeepAnEmptySlot) {
+  base::internal::LockImpl lock;
+  IdTable<int> table;
+  Model model;
+  for (int32_t id = 0; id < 40; ++id) {
+    IdTable<int>::Spare nothing_reserved;
+    table.File(lock, id * 7919, &values[static_cast<std::size_t>(id)], nothing_reserved);
+    model[id * 7919] = &values[static_cast<std::size_t>(id)];
+    ASSERT_EQ(Contents(table), model) << "after filing " << id;
+    ASSERT_EQ(base::LocksHeldByThisThread(), 0);
+  }
+  // Ids that are not filed are still answered: removing them finds the empty slot and stops.
+  table.Remove(lock, -1);
+  table.Remove(lock, 1);
+  EXPECT_EQ(Contents(table), model);
+}
+
 TEST(IdTable, RemovingFromAnEmptyTableOrAnAbsentIdChangesNothing) {
   base::internal::LockImpl lock;
   IdTable<int> table;
