@@ -71,23 +71,28 @@ class IdTable {
   // Files `value` under `id`, taking `lock` once; an entry already filed under `id` is pointed at
   // `value` instead. The table grows into `spare` when it has to. Nothing is allocated and nothing
   // can fail, unless other threads filled the whole table between the reservation and the lock:
-  // only then is the lock given back, a larger table allocated and the lock taken again.
+  // only then is the lock given back, a larger table reserved and the lock taken again.
   void File(base::internal::LockImpl& lock, int32_t id, T* value, Spare& spare) {
-    Slot* given_up = nullptr;
-    bool filed = false;
-    {
-      const ScopedLock hold(lock);
-      const uint32_t capacity = capacity_.load(std::memory_order_relaxed);
-      if (spare.capacity_ > capacity &&
-          CapacityFor(count_.load(std::memory_order_relaxed) + 1, capacity) != 0) {
-        given_up = MoveInto(spare.slots_, spare.capacity_);
-        spare.slots_ = nullptr;
-        spare.capacity_ = 0;
+    for (;;) {
+      Slot* given_up = nullptr;
+      bool filed = false;
+      {
+        const ScopedLock hold(lock);
+        const uint32_t capacity = capacity_.load(std::memory_order_relaxed);
+        if (spare.capacity_ > capacity &&
+            CapacityFor(count_.load(std::memory_order_relaxed) + 1, capacity) != 0) {
+          given_up = MoveInto(spare.slots_, spare.capacity_);
+          spare.slots_ = nullptr;
+          spare.capacity_ = 0;
+        }
+        filed = Put(id, value);
       }
-      filed = Put(id, value);
+      FreeSlots(given_up);
+      if (filed) return;
+      // Other threads filled the table: reserve what it wants now (nothing, if they have grown
+      // or emptied it since).
+      Reserve(spare);
     }
-    FreeSlots(given_up);
-    if (!filed) FileGrowing(lock, id, value);
   }
 
   // Reserve and File in one: an allocation failure is thrown before the lock is taken.
@@ -144,9 +149,6 @@ class IdTable {
     return i;
   }
 
-  // File's way when the table may have to grow first.
-  void FileGrowing(base::internal::LockImpl& lock, int32_t id, T* value);
-
   // Puts the entry unless it is new and would leave no empty slot (searches end at one), which
   // only happens when other threads filled the table between this thread's growth check and its
   // lock.
@@ -162,38 +164,6 @@ class IdTable {
   std::atomic<uint32_t> count_{0};
   uint32_t shift_ = 32;
 };
-
-template <class T>
-void IdTable<T>::FileGrowing(base::internal::LockImpl& lock, int32_t id, T* value) {
-  Slot* spare = nullptr;
-  uint32_t spare_capacity = 0;
-  for (;;) {
-    const uint32_t wanted = CapacityFor(count_.load(std::memory_order_relaxed) + 1,
-                                        capacity_.load(std::memory_order_relaxed));
-    if (wanted > spare_capacity) {
-      FreeSlots(spare);
-      spare = nullptr;
-      spare = NewSlots(wanted);
-      spare_capacity = wanted;
-    }
-    Slot* given_up = nullptr;
-    bool filed = false;
-    {
-      const ScopedLock hold(lock);
-      const uint32_t capacity = capacity_.load(std::memory_order_relaxed);
-      if (spare != nullptr && spare_capacity > capacity &&
-          CapacityFor(count_.load(std::memory_order_relaxed) + 1, capacity) != 0) {
-        given_up = MoveInto(spare, spare_capacity);
-        spare = nullptr;
-        spare_capacity = 0;
-      }
-      filed = Put(id, value);
-    }
-    FreeSlots(given_up);
-    if (filed) break;
-  }
-  FreeSlots(spare);
-}
 
 template <class T>
 bool IdTable<T>::Put(int32_t id, T* value) {
