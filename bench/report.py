@@ -205,20 +205,28 @@ def build_tables(runs, instructions, harness):
     row(["threads", "module instances/s", "floor instances/s", "module speed-up",
          "floor speed-up", f"module >= {THREAD_NOISE:g} x floor"])
     row(["---"] * 6)
-    one = thread_rows[counts[0]]
-    thread_data = []
-    for threads in counts:
-        sides = thread_rows[threads]
-        module_up = sides["module"] / one["module"]
-        floor_up = sides["floor"] / one["floor"]
-        met = "met" if module_up >= floor_up * THREAD_NOISE else "MISSED"
-        row([str(threads), f"{sides['module']:.0f}", f"{sides['floor']:.0f}", fmt(module_up, 2),
-             fmt(floor_up, 2), met])
-        printed.append(f"threads {threads:2d}: module {sides['module'] / 1e6:6.2f} M/s  floor "
-                       f"{sides['floor'] / 1e6:6.2f} M/s  speed-up {module_up:5.2f} vs floor "
+    thread_data = [(threads, thread_rows[threads]["module"], thread_rows[threads]["floor"])
+                   for threads in counts]
+    for (threads, module, floor), (_, module_up, floor_up, met) in zip(
+            thread_data, speed_ups(thread_data)):
+        row([str(threads), f"{module:.0f}", f"{floor:.0f}", fmt(module_up, 2), fmt(floor_up, 2),
+             met])
+        printed.append(f"threads {threads:2d}: module {module / 1e6:6.2f} M/s  floor "
+                       f"{floor / 1e6:6.2f} M/s  speed-up {module_up:5.2f} vs floor "
                        f"{floor_up:5.2f} {met}")
-        thread_data.append((threads, sides["module"], sides["floor"]))
     return lines, printed, scale_rows, thread_data
+
+
+def speed_ups(thread_data):
+    """(threads, module speed-up, floor speed-up, "met" or "MISSED") for every thread count, each
+    side against its own run on the fewest threads."""
+    _, module_one, floor_one = thread_data[0]
+    result = []
+    for threads, module, floor in thread_data:
+        module_up, floor_up = module / module_one, floor / floor_one
+        result.append((threads, module_up, floor_up,
+                       "met" if module_up >= floor_up * THREAD_NOISE else "MISSED"))
+    return result
 
 
 def headline(runs, instructions, scale_rows, thread_data):
@@ -243,12 +251,9 @@ def headline(runs, instructions, scale_rows, thread_data):
     largest_ir = instructions.get(f"scale/module/{largest[0]}")
     time_vs_none = largest[1] / none_ns
     ir_vs_none = largest_ir / life if largest_ir and life else None
-    one = thread_data[0]
-    speed_ups = []
-    for threads, module, floor_rate in thread_data[1:]:
-        module_up, floor_up = module / one[1], floor_rate / one[2]
-        speed_ups.append(f"{threads}: {module_up:.2f} vs {floor_up:.2f}"
-                         + ("" if module_up >= floor_up * THREAD_NOISE else " MISSED"))
+    threads_cells = [f"{threads}: {module_up:.2f} vs {floor_up:.2f}"
+                     + ("" if met == "met" else " MISSED")
+                     for threads, module_up, floor_up, met in speed_ups(thread_data)[1:]]
     allocations = runs["instance_life/module"]["heap_allocations"]
     rows = [
         ("an instance's life (created, then ended by its stub's last release)",
@@ -265,7 +270,7 @@ def headline(runs, instructions, scale_rows, thread_data):
         ("a host's `OnQuery` / `OnCall1`, against calling the client directly",
          pair([("event_relay.OnQuery", 1.25), ("event_relay.OnCall1", 1.25)])),
         ("speed-up over one thread, module vs floor, by threads",
-         "; ".join(speed_ups)),
+         "; ".join(threads_cells)),
     ]
     growth = next((run for name, run in runs.items() if name.startswith("registry_growth/")), None)
     if growth is not None:
