@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file shown in README.md or docs/*.md is not, line for line, the file itself. A
 # shown file sits between '<!-- begin PATH -->' and '<!-- end PATH -->' (PATH from the root), in
-# one code fence. A marker name without a folder (`<!-- begin install -->`) is not a file but a
-# block of commands that a stage takes out and runs (scripts/readme-block.sh), and is left to that
-# stage. The pages must show at least the files listed in `expected`, so that a copy cannot
-# silently disappear.
+# one code fence, and is taken out by scripts/readme-block.sh like every marked block. A marker
+# name without a folder (`<!-- begin install -->`) is not a file but a block of commands that a
+# stage takes out and runs, and is left to that stage. The pages must show at least the files
+# listed in `expected`, so that a copy cannot silently disappear.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 expected=(
@@ -17,14 +17,6 @@ trap 'rm -f "$shown"' EXIT
 status=0
 checked=0
 
-# The lines between the markers, without the code fence that opens and closes the block.
-extract() {
-  awk -v begin="<!-- begin $2 -->" -v end="<!-- end $2 -->" '
-    $0 == begin { inside = 1; next }
-    $0 == end { inside = 0 }
-    inside' "$1" | sed '1{/^```/d}; ${/^```$/d}'
-}
-
 for entry in "${expected[@]}"; do
   page="${entry%% *}"
   file="${entry#* }"
@@ -36,12 +28,11 @@ done
 
 for page in README.md docs/*.md; do
   while IFS= read -r file; do
-    extract "$page" "$file" >"$shown"
     if [ ! -f "$file" ]; then
       echo "$page: shows $file, which does not exist" >&2
       status=1
-    elif [ ! -s "$shown" ]; then
-      echo "$page: nothing between the markers of $file" >&2
+    elif ! bash scripts/readme-block.sh "$file" "$page" >"$shown"; then
+      # readme-block.sh has said that nothing stands between the markers.
       status=1
     elif ! diff -u "$file" "$shown"; then
       echo "$page: its copy of $file differs from the file (diff above)" >&2
