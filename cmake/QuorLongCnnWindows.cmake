@@ -1,10 +1,11 @@
-# What the 32-bit Windows build does differently: how every program and DLL links its runtimes,
+# What the Windows builds do differently: how every program and DLL links its runtimes,
 # where the cross-built test framework comes from, and which runtime DLLs are copied next to what
 # we build so that the programs start under Wine straight from the build tree.
 #
 # Rule: an exception thrown in one of our DLLs must be catchable in another module. On i686
 # mingw-w64 that works only when every module shares one unwinder: libgcc is always the shared
-# libgcc_s_dw2-1.dll, never a static copy. With Visual C++ every module shares the runtime DLLs.
+# libgcc_s_dw2-1.dll, never a static copy; x86_64 keeps the same rule with its libgcc_s_seh-1.dll.
+# With Visual C++ every module shares the runtime DLLs.
 if(NOT WIN32)
   return()
 endif()
@@ -27,8 +28,13 @@ else()
 
   # The runtime DLLs that our DLLs and programs need beside them: the shared GCC runtime and the
   # threads runtime that it imports itself. Install rules use this list too.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(QUORLONGCNN_GCC_RUNTIME_DLL libgcc_s_seh-1.dll)
+  else()
+    set(QUORLONGCNN_GCC_RUNTIME_DLL libgcc_s_dw2-1.dll)
+  endif()
   set(QUORLONGCNN_RUNTIME_DLLS "")
-  foreach(_runtime_dll IN ITEMS libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  foreach(_runtime_dll IN ITEMS ${QUORLONGCNN_GCC_RUNTIME_DLL} libwinpthread-1.dll)
     execute_process(
       COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_runtime_dll}
       OUTPUT_VARIABLE _runtime_dll_path

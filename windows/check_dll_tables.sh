@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# check_dll_tables.sh OBJDUMP DLL EXPORT_LIST ALLOWED_IMPORT...
+# check_dll_tables.sh [--x86-64] [--base-imports=LIST] OBJDUMP DLL EXPORT_LIST ALLOWED_IMPORT...
 #
-# Checks one built DLL against what hosts rely on: a PE32 DLL for Intel 80386, an export table
-# exactly as committed in EXPORT_LIST (mangled names, sorted), and imports from no DLL outside
-# ALLOWED_IMPORT (compared without regard to case, as Windows does). With QUORLONGCNN_UPDATE_EXPORTS=1
-# it rewrites EXPORT_LIST from the DLL instead of comparing, for a deliberate change of the surface.
+# Checks one built DLL against what hosts rely on: a PE32 DLL for Intel 80386 (with --x86-64: a
+# PE32+ DLL for x86-64), an export table exactly as committed in EXPORT_LIST (mangled names,
+# sorted), imports from no DLL outside ALLOWED_IMPORT (compared without regard to case, as Windows
+# does) and, with --base-imports, the names imported from Base.dll exactly as committed in LIST.
+# With QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites the lists from the DLL instead of comparing, for a
+# deliberate change of the surface.
 set -euo pipefail
+machine=i386 base_import_list=""
+while [[ "$1" == --* ]]; do
+  case "$1" in
+    --x86-64) machine=x86-64 ;;
+    --base-imports=*) base_import_list="${1#--base-imports=}" ;;
+    *) echo "check_dll_tables.sh: unknown option $1" >&2 && exit 2 ;;
+  esac
+  shift
+done
 objdump="$1" dll="$2" export_list="$3"
 shift 3
 allowed_imports=("$@")
@@ -14,14 +25,32 @@ failed=0
 
 # `file` has written the machine as "Intel 80386" and, in later versions, as "Intel i386".
 kind="$(file -b "$dll")"
-if [[ "$kind" != "PE32 executable"*"(DLL)"* || ! "$kind" =~ Intel\ (80386|i386) ]]; then
-  echo "$name: not a PE32 DLL for Intel 80386: $kind"
+if [ "$machine" = x86-64 ]; then
+  image="PE32+ DLL for x86-64"
+  [[ "$kind" == "PE32+ executable"*"(DLL)"*"x86-64"* ]] || kind_wrong=1
+else
+  image="PE32 DLL for Intel 80386"
+  [[ "$kind" == "PE32 executable"*"(DLL)"* && "$kind" =~ Intel\ (80386|i386) ]] || kind_wrong=1
+fi
+if [ -n "${kind_wrong:-}" ]; then
+  echo "$name: not a $image: $kind"
   failed=1
 fi
 
 tables="$(mktemp)"
-trap 'rm -f "$tables" "$tables.exports"' EXIT
+trap 'rm -f "$tables" "$tables.exports" "$tables.base-imports"' EXIT
 "$objdump" -p "$dll" >"$tables"
+
+# compare WHAT COMMITTED BUILT
+compare() {
+  if [ "${QUORLONGCNN_UPDATE_EXPORTS:-0}" = 1 ]; then
+    cp "$3" "$2"
+    echo "$name: wrote $(wc -l <"$2") $1 to $2"
+  elif ! diff -u --label "committed $(basename "$2")" --label "built $name" "$2" "$3"; then
+    echo "$name: the $1 differ from the committed list (- committed, + built)"
+    failed=1
+  fi
+}
 
 awk '/^\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
      inside && /^[[:space:]]*$/ { inside = 0 }
@@ -30,13 +59,15 @@ awk '/^\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
 if [ ! -s "$tables.exports" ]; then
   echo "$name: no export table found"
   failed=1
-elif [ "${QUORLONGCNN_UPDATE_EXPORTS:-0}" = 1 ]; then
-  cp "$tables.exports" "$export_list"
-  echo "$name: wrote $(wc -l <"$export_list") exports to $export_list"
-elif ! diff -u --label "committed $(basename "$export_list")" --label "built $name" \
-  "$export_list" "$tables.exports"; then
-  echo "$name: the export table differs from the committed list (- committed, + built)"
-  failed=1
+else
+  compare exports "$export_list" "$tables.exports"
+fi
+if [ -n "$base_import_list" ]; then
+  awk '/^[[:space:]]*DLL Name: / { dll = tolower($NF); next }
+       /^[[:space:]]*$/ { dll = "" }
+       dll == "base.dll" && $1 != "vma:" { print $NF }' "$tables" |
+    LC_ALL=C sort >"$tables.base-imports"
+  compare "imports from Base.dll" "$base_import_list" "$tables.base-imports"
 fi
 
 imports=0
@@ -53,7 +84,7 @@ while read -r imported; do
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' "$tables")
 
 if [ "$failed" = 0 ]; then
-  echo "$name: PE32 DLL for Intel 80386, $(wc -l <"$tables.exports") exports as committed," \
-    "$imports imported DLLs, all allowed"
+  echo "$name: $image, $(wc -l <"$tables.exports") exports as committed," \
+    "${base_import_list:+$(wc -l <"$tables.base-imports") imports from Base.dll as committed, }$imports imported DLLs, all allowed"
 fi
 exit "$failed"
