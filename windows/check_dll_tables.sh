@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# check_dll_tables.sh [--x86-64] [--base-imports=LIST] OBJDUMP DLL EXPORT_LIST ALLOWED_IMPORT...
+# check_dll_tables.sh [--x64] [--base-imports=LIST] OBJDUMP DLL EXPORT_LIST ALLOWED_IMPORT...
 #
-# Checks one built DLL against what hosts rely on: a PE32 DLL for Intel 80386 (with --x86-64: a
+# Checks one built DLL against what hosts rely on: a PE32 DLL for Intel 80386 (with --x64: a
 # PE32+ DLL for x86-64), an export table exactly as committed in EXPORT_LIST (mangled names,
 # sorted), imports from no DLL outside ALLOWED_IMPORT (compared without regard to case, as Windows
 # does) and, with --base-imports, the names imported from Base.dll exactly as committed in LIST.
@@ -11,7 +11,7 @@ set -euo pipefail
 machine=i386 base_import_list=""
 while [[ "$1" == --* ]]; do
   case "$1" in
-    --x86-64) machine=x86-64 ;;
+    --x64) machine=x86-64 ;;
     --base-imports=*) base_import_list="${1#--base-imports=}" ;;
     *) echo "check_dll_tables.sh: unknown option $1" >&2 && exit 2 ;;
   esac

@@ -5,6 +5,13 @@
 function(quorlongcnn_prepare_msvc_cross)
   set(_cross ${QUORLONGCNN_MSVC_CROSS_DIR})
   file(MAKE_DIRECTORY ${_cross}/include ${_cross}/lib ${_cross}/obj)
+  # The toolchain's target decides the machine (cmake/msvc-x64-clang.cmake builds for x64). x64
+  # has one calling convention and no decorated C names; i386 decorates __stdcall names (@N).
+  if(CMAKE_CXX_COMPILER_TARGET MATCHES "^x86_64")
+    set(_machine i386:x86-64)
+  else()
+    set(_machine i386)
+  endif()
 
   # libc++ as installed is configured for Linux. Here it runs on Windows threads, brings its own
   # exception classes (no Microsoft C++ runtime headers are there to declare them), and its
@@ -37,16 +44,24 @@ function(quorlongcnn_prepare_msvc_cross)
         endif()
       endforeach()
       set(_def ${_cross_source}/kernel32.def)
+      if(_machine STREQUAL "i386:x86-64")
+        file(READ ${_def} _listed_def)
+        string(REGEX REPLACE "@[0-9]+" "" _listed_def "${_listed_def}")
+        set(_def ${_cross}/obj/kernel32.def)
+        file(WRITE ${_def} "${_listed_def}")
+      endif()
     else()
       # vcruntime140's one __stdcall function, which clang calls by its decorated name.
-      list(TRANSFORM _names REPLACE "^_CxxThrowException$" "_CxxThrowException@8")
+      if(_machine STREQUAL "i386")
+        list(TRANSFORM _names REPLACE "^_CxxThrowException$" "_CxxThrowException@8")
+      endif()
       list(JOIN _names "\n" _lines)
       set(_def ${_cross}/obj/${_dll}.def)
       file(WRITE ${_def} "LIBRARY ${_dll}.dll\nEXPORTS\n${_lines}\n")
     endif()
     # -k: a decorated name is imported by its undecorated export.
     execute_process(
-      COMMAND ${_llvm}/bin/llvm-dlltool -m i386 -k -d ${_def} -l ${_cross}/lib/${_dll}.lib
+      COMMAND ${_llvm}/bin/llvm-dlltool -m ${_machine} -k -d ${_def} -l ${_cross}/lib/${_dll}.lib
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
 
@@ -61,7 +76,7 @@ function(quorlongcnn_prepare_msvc_cross)
     get_filename_component(_stem ${_source} NAME_WE)
     set(_object ${_cross}/obj/${_stem}.obj)
     execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} --target=i686-pc-windows-msvc /nologo /c /std:c++17 /EHsc /MD
+      COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} /nologo /c /std:c++17 /EHsc /MD
               /O2 /W4 /WX /permissive- /Zc:__cplusplus ${_include_list} /Fo${_object} -- ${_source}
       COMMAND_ERROR_IS_FATAL ANY)
     list(APPEND _objects ${_object})

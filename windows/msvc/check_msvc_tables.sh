@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# check_msvc_tables.sh READOBJ DLL EXPORT_LIST IMPORT_LIST ALLOWED_IMPORT...
+# check_msvc_tables.sh [--x64] READOBJ DLL EXPORT_LIST IMPORT_LIST ALLOWED_IMPORT...
 #
 # Checks one Visual C++-flavour DLL against what Visual C++ hosts rely on: a PE32 DLL for Intel
-# 80386; an export table exactly as committed in EXPORT_LIST, every name decorated the Microsoft
-# way (starting with "?"); imports from no DLL outside ALLOWED_IMPORT (compared without regard to
-# case); and, unless IMPORT_LIST is "-", the names imported from Base.dll exactly as committed in
-# IMPORT_LIST, Microsoft-decorated too. With QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites both lists
-# from the DLL instead of comparing, for a deliberate change of the surface.
+# 80386 (with --x64: a PE32+ DLL for x86-64); an export table exactly as committed in
+# EXPORT_LIST, every name decorated the Microsoft way (starting with "?"); imports from no DLL
+# outside ALLOWED_IMPORT (compared without regard to case); and, unless IMPORT_LIST is "-", the
+# names imported from Base.dll exactly as committed in IMPORT_LIST, Microsoft-decorated too. With
+# QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites both lists from the DLL instead of comparing, for a
+# deliberate change of the surface.
 set -euo pipefail
+image="PE32 DLL for Intel 80386"
+if [ "$1" = --x64 ]; then
+  image="PE32+ DLL for x86-64"
+  shift
+fi
 readobj="$1" dll="$2" export_list="$3" import_list="$4"
 shift 4
 allowed_imports=("$@")
@@ -15,8 +21,13 @@ name="$(basename "$dll")"
 failed=0
 
 kind="$(file -b "$dll")"
-if [[ "$kind" != "PE32 executable"*"(DLL)"* || ! "$kind" =~ Intel\ (80386|i386) ]]; then
-  echo "$name: not a PE32 DLL for Intel 80386: $kind"
+if [ "$image" = "PE32+ DLL for x86-64" ]; then
+  [[ "$kind" == "PE32+ executable"*"(DLL)"*"x86-64"* ]] || kind_wrong=1
+elif [[ "$kind" != "PE32 executable"*"(DLL)"* || ! "$kind" =~ Intel\ (80386|i386) ]]; then
+  kind_wrong=1
+fi
+if [ -n "${kind_wrong:-}" ]; then
+  echo "$name: not a $image: $kind"
   failed=1
 fi
 
@@ -72,7 +83,7 @@ while read -r imported; do
 done <"$work/import_dlls"
 
 if [ "$failed" = 0 ]; then
-  echo "$name: PE32 DLL for Intel 80386, $(wc -l <"$work/exports") Microsoft-decorated exports" \
+  echo "$name: $image, $(wc -l <"$work/exports") Microsoft-decorated exports" \
     "as committed, $(wc -l <"$work/base_imports") imports from Base.dll," \
     "$(wc -l <"$work/import_dlls") imported DLLs, all allowed"
 fi

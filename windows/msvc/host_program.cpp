@@ -71,10 +71,10 @@ const void* Slot(const void* object, int index) {
   return table[index];
 }
 
-// The 32-bit count right after the virtual-table pointer.
+// The 32-bit count right after the virtual-table pointer (at offset 4 on x86, 8 on x64).
 int32_t CountOf(const void* object) {
   int32_t count = 0;
-  std::memcpy(&count, static_cast<const char*>(object) + 4, sizeof(count));
+  std::memcpy(&count, static_cast<const char*>(object) + sizeof(void*), sizeof(count));
   return count;
 }
 

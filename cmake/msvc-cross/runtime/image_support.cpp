@@ -19,4 +19,8 @@ extern "C" void __fastcall __security_check_cookie(uintptr_t cookie) {
   if (cookie != __security_cookie) std::abort();
 }
 
+#if defined(_M_IX86)
 #pragma comment(linker, "/alternatename:??_7type_info@@6B@=_type_info_vftable")
+#else
+#pragma comment(linker, "/alternatename:??_7type_info@@6B@=type_info_vftable")
+#endif

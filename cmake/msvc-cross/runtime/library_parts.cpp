@@ -62,6 +62,9 @@ extern "C" void __cdecl quorlongcnn_cross_unreached_library_part() {
 
 // The parts not written here, by their decorated names: std::logic_error and std::length_error
 // (thrown by strings), std::basic_string<char>, std::ios_base, std::locale and the stream classes.
+// The names differ by target: i386 decorates members as __thiscall (QAE) and prefixes C names
+// with an underscore; x64 has one convention (QEAA) and plain C names.
+#if defined(_M_IX86)
 #define QUORLONGCNN_UNREACHED(name) \
   __pragma(comment(linker, "/alternatename:" name "=_quorlongcnn_cross_unreached_library_part"))
 QUORLONGCNN_UNREACHED("??0logic_error@std@@QAE@ABV01@@Z")
@@ -98,3 +101,43 @@ QUORLONGCNN_UNREACHED("?sync@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@s
 QUORLONGCNN_UNREACHED("?uflow@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MAEHXZ")
 QUORLONGCNN_UNREACHED("?xsgetn@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MAEHPADH@Z")
 QUORLONGCNN_UNREACHED("?xsputn@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MAEHPBDH@Z")
+#else
+#define QUORLONGCNN_UNREACHED(name) \
+  __pragma(comment(linker, "/alternatename:" name "=quorlongcnn_cross_unreached_library_part"))
+QUORLONGCNN_UNREACHED("??0logic_error@std@@QEAA@AEBV01@@Z")
+QUORLONGCNN_UNREACHED("??0logic_error@std@@QEAA@PEBD@Z")
+QUORLONGCNN_UNREACHED("??1length_error@std@@UEAA@XZ")
+QUORLONGCNN_UNREACHED("?what@logic_error@std@@UEBAPEBDXZ")
+QUORLONGCNN_UNREACHED(
+    "??1?$basic_string@DU?$char_traits@D@__1@std@@V?$allocator@D@23@@__1@std@@QEAA@XZ")
+QUORLONGCNN_UNREACHED(
+    "?__init@?$basic_string@DU?$char_traits@D@__1@std@@V?$allocator@D@23@@__1@std@@AEAAX_KD@Z")
+QUORLONGCNN_UNREACHED(
+    "?push_back@?$basic_string@DU?$char_traits@D@__1@std@@V?$allocator@D@23@@__1@std@@QEAAXD@Z")
+QUORLONGCNN_UNREACHED(
+    "?resize@?$basic_string@DU?$char_traits@D@__1@std@@V?$allocator@D@23@@__1@std@@QEAAX_KD@Z")
+QUORLONGCNN_UNREACHED("??1ios_base@__1@std@@UEAA@XZ")
+QUORLONGCNN_UNREACHED("?init@ios_base@__1@std@@IEAAXPEAX@Z")
+QUORLONGCNN_UNREACHED("?clear@ios_base@__1@std@@QEAAXI@Z")
+QUORLONGCNN_UNREACHED("?getloc@ios_base@__1@std@@QEBA?AVlocale@23@XZ")
+QUORLONGCNN_UNREACHED("?__set_badbit_and_consider_rethrow@ios_base@__1@std@@QEAAXXZ")
+QUORLONGCNN_UNREACHED("??1locale@__1@std@@QEAA@XZ")
+QUORLONGCNN_UNREACHED("?use_facet@locale@__1@std@@AEBAPEBVfacet@123@AEAVid@123@@Z")
+QUORLONGCNN_UNREACHED("?id@?$ctype@D@__1@std@@2V0locale@23@A")
+QUORLONGCNN_UNREACHED("??1?$basic_ios@DU?$char_traits@D@__1@std@@@__1@std@@UEAA@XZ")
+QUORLONGCNN_UNREACHED("??1?$basic_ostream@DU?$char_traits@D@__1@std@@@__1@std@@UEAA@XZ")
+QUORLONGCNN_UNREACHED("?flush@?$basic_ostream@DU?$char_traits@D@__1@std@@@__1@std@@QEAAAEAV123@XZ")
+QUORLONGCNN_UNREACHED("??0?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@IEAA@XZ")
+QUORLONGCNN_UNREACHED("??1?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@UEAA@XZ")
+QUORLONGCNN_UNREACHED(
+    "?imbue@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MEAAXAEBVlocale@23@@Z")
+QUORLONGCNN_UNREACHED(
+    "?setbuf@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MEAAPEAV123@PEAD_J@Z")
+QUORLONGCNN_UNREACHED("?showmanyc@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MEAA_JXZ")
+QUORLONGCNN_UNREACHED("?sync@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MEAAHXZ")
+QUORLONGCNN_UNREACHED("?uflow@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MEAAHXZ")
+QUORLONGCNN_UNREACHED(
+    "?xsgetn@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MEAA_JPEAD_J@Z")
+QUORLONGCNN_UNREACHED(
+    "?xsputn@?$basic_streambuf@DU?$char_traits@D@__1@std@@@__1@std@@MEAA_JPEBD_J@Z")
+#endif

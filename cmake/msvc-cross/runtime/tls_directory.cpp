@@ -28,9 +28,11 @@ using TlsCallback = void(__stdcall*)(void*, unsigned long, void*);
 __declspec(allocate(".CRT$XLA")) TlsCallback first_tls_callback = nullptr;
 __declspec(allocate(".CRT$XLZ")) TlsCallback last_tls_callback = nullptr;
 
+#if defined(_M_IX86)
 // Where a thread's TLS array sits in its thread information block (fs:[0x2c]); the compiler
-// reads the offset from this absolute symbol.
+// reads the offset from this absolute symbol. On x64 it reads gs:[0x58] directly.
 __asm__(".globl __tls_array\n.set __tls_array, 0x2c\n");
+#endif
 
 extern "C" const TlsDirectory _tls_used = {
     &tls_start, &tls_end, &_tls_index, &first_tls_callback + 1, 0, 0};
