@@ -18,6 +18,10 @@ if(WIN32)
     set(_quorlongcnn_flavour "windows-${_quorlongcnn_msvc_arch}-msvc-check")
   elseif(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
     set(_quorlongcnn_flavour "windows-${_quorlongcnn_msvc_arch}-msvc")
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    # 64-bit archives of both flavours say x64, as Windows does; the 32-bit mingw archive keeps
+    # its processor's name (i686).
+    set(_quorlongcnn_flavour "windows-x64-mingw")
   else()
     set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-mingw")
   endif()

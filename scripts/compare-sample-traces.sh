@@ -2,9 +2,11 @@
 # Runs the sample host built for Linux and the one built for Windows (under Wine) and compares
 # what they print, standard output and standard error each, and their exit status. The only
 # difference allowed is the line ending; anything else is a difference of behaviour.
-# Expects the Wine environment of scripts/stages/40-windows.sh.
+# Expects the Wine environment of scripts/stages/40-windows.sh. The Windows build is the one in
+# build/$1 (mingw, the default, or mingw-x64).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+windows_build="build/${1:-mingw}"
 
 if [ ! -f sample_host/CMakeLists.txt ]; then
   echo "sample host: not in this tree, nothing to compare"
@@ -12,7 +14,7 @@ if [ ! -f sample_host/CMakeLists.txt ]; then
 fi
 bash scripts/build-preset.sh default >/dev/null
 linux=build/default/sample_host/sample_host
-windows=build/mingw/sample_host/sample_host.exe
+windows="$windows_build/sample_host/sample_host.exe"
 for program in "$linux" "$windows"; do
   if [ ! -f "$program" ]; then
     echo "sample host: $program was not built"
@@ -20,7 +22,7 @@ for program in "$linux" "$windows"; do
   fi
 done
 
-traces=build/mingw/sample-traces
+traces="$windows_build/sample-traces"
 mkdir -p "$traces"
 linux_status=0
 "$linux" >"$traces/linux.out" 2>"$traces/linux.err" || linux_status=$?

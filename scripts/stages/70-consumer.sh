@@ -49,7 +49,7 @@ if [ -n "$toolchain" ]; then
   compiler="$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
     "$work"/build/CMakeFiles/*/CMakeCXXCompiler.cmake)"
   runtime_dirs=("$prefix/bin")
-  for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+  for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     found="$("$compiler" -print-file-name="$dll")"
     [ -f "$found" ] && runtime_dirs+=("$(dirname "$(realpath "$found")")")
   done
