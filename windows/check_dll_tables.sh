@@ -2,11 +2,11 @@
 # check_dll_tables.sh [--x64] [--base-imports=LIST] OBJDUMP DLL EXPORT_LIST ALLOWED_IMPORT...
 #
 # Checks one built DLL against what hosts rely on: a PE32 DLL for Intel 80386 (with --x64: a
-# PE32+ DLL for x86-64), an export table exactly as committed in EXPORT_LIST (mangled names,
-# sorted), imports from no DLL outside ALLOWED_IMPORT (compared without regard to case, as Windows
-# does) and, with --base-imports, the names imported from Base.dll exactly as committed in LIST.
-# With QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites the lists from the DLL instead of comparing, for a
-# deliberate change of the surface.
+# PE32+ DLL for x86-64 with an exception directory), an export table exactly as committed in
+# EXPORT_LIST (mangled names, sorted), imports from no DLL outside ALLOWED_IMPORT (compared without
+# regard to case, as Windows does) and, with --base-imports, the names imported from Base.dll
+# exactly as committed in LIST. With QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites the lists from the
+# DLL instead of comparing, for a deliberate change of the surface.
 set -euo pipefail
 machine=i386 base_import_list=""
 while [[ "$1" == --* ]]; do
@@ -40,6 +40,15 @@ fi
 tables="$(mktemp)"
 trap 'rm -f "$tables" "$tables.exports" "$tables.base-imports"' EXIT
 "$objdump" -p "$dll" >"$tables"
+
+# x64 unwinds by tables: Windows finds a function's unwind data only through the image's exception
+# directory (.pdata), and an exception or a debugger's stack walk through a DLL without one fails.
+# Wine is more forgiving, so the directory is checked here.
+if [ "$machine" = x86-64 ] &&
+  ! grep -qE '^Entry 3 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Exception Directory' "$tables"; then
+  echo "$name: no exception directory (.pdata): Windows could not unwind through it"
+  failed=1
+fi
 
 # compare WHAT COMMITTED BUILT
 compare() {

@@ -2,12 +2,12 @@
 # check_msvc_tables.sh [--x64] READOBJ DLL EXPORT_LIST IMPORT_LIST ALLOWED_IMPORT...
 #
 # Checks one Visual C++-flavour DLL against what Visual C++ hosts rely on: a PE32 DLL for Intel
-# 80386 (with --x64: a PE32+ DLL for x86-64); an export table exactly as committed in
-# EXPORT_LIST, every name decorated the Microsoft way (starting with "?"); imports from no DLL
-# outside ALLOWED_IMPORT (compared without regard to case); and, unless IMPORT_LIST is "-", the
-# names imported from Base.dll exactly as committed in IMPORT_LIST, Microsoft-decorated too. With
-# QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites both lists from the DLL instead of comparing, for a
-# deliberate change of the surface.
+# 80386 (with --x64: a PE32+ DLL for x86-64 with an exception directory); an export table
+# exactly as committed in EXPORT_LIST, every name decorated the Microsoft way (starting with "?");
+# imports from no DLL outside ALLOWED_IMPORT (compared without regard to case); and, unless
+# IMPORT_LIST is "-", the names imported from Base.dll exactly as committed in IMPORT_LIST,
+# Microsoft-decorated too. With QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites both lists from the DLL
+# instead of comparing, for a deliberate change of the surface.
 set -euo pipefail
 image="PE32 DLL for Intel 80386"
 if [ "$1" = --x64 ]; then
@@ -35,6 +35,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$readobj" --coff-exports "$dll" | sed -n 's/^  Name: //p' | LC_ALL=C sort >"$work/exports"
 "$readobj" --coff-imports "$dll" >"$work/imports.txt"
+
+# x64 unwinds by tables: Windows finds a function's unwind data only through the image's exception
+# directory (.pdata), and Wine is more forgiving, so the directory is checked here.
+if [ "$image" = "PE32+ DLL for x86-64" ] &&
+  ! "$readobj" --file-headers "$dll" | grep -qE '^ *ExceptionTableSize: 0x0*[1-9A-Fa-f]'; then
+  echo "$name: no exception directory (.pdata): Windows could not unwind through it"
+  failed=1
+fi
 sed -n 's/^  Name: //p' "$work/imports.txt" >"$work/import_dlls"
 awk '/^  Name: / { dll = tolower(substr($0, 9)) }
      dll == "base.dll" && /^  Symbol: / { sub(/^  Symbol: /, ""); sub(/ \([0-9]+\)$/, ""); print }' \
