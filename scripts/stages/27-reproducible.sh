@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The same commit built twice, optimised, from two copies of the sources in different folders (the
-# build tree inside the sources once, beside them once), natively and for the 32-bit Windows
-# target in both flavours: the module and the Base library must come out byte for byte the same.
+# build tree inside the sources once, beside them once), natively and for the 32-bit and 64-bit
+# Windows targets in both flavours: the module and the Base library must come out byte for byte
+# the same.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
@@ -22,7 +23,9 @@ status=0
 # flavour, toolchain file (none: native), the libraries to compare
 for flavour in "linux::proxy/libquorlongcnn.so host_base/libBase.so" \
   "mingw:cmake/mingw-i686.cmake:proxy/quorlongcnn.dll host_base/Base.dll" \
-  "msvc:cmake/msvc-i686-clang.cmake:proxy/quorlongcnn.dll host_base/Base.dll"; do
+  "msvc:cmake/msvc-i686-clang.cmake:proxy/quorlongcnn.dll host_base/Base.dll" \
+  "mingw-x64:cmake/mingw-x86_64.cmake:proxy/quorlongcnn.dll host_base/Base.dll" \
+  "msvc-x64:cmake/msvc-x64-clang.cmake:proxy/quorlongcnn.dll host_base/Base.dll"; do
   IFS=: read -r name toolchain libraries <<<"$flavour"
   builds=("$first_sources/build/$name" "$work/second/out-$name")
   sources=("$first_sources" "$second_sources")
