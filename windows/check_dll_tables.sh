@@ -93,7 +93,10 @@ while read -r imported; do
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' "$tables")
 
 if [ "$failed" = 0 ]; then
+  base_imports=""
+  [ -n "$base_import_list" ] &&
+    base_imports="$(wc -l <"$tables.base-imports") imports from Base.dll as committed, "
   echo "$name: $image, $(wc -l <"$tables.exports") exports as committed," \
-    "${base_import_list:+$(wc -l <"$tables.base-imports") imports from Base.dll as committed, }$imports imported DLLs, all allowed"
+    "$base_imports$imports imported DLLs, all allowed"
 fi
 exit "$failed"
