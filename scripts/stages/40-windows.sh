@@ -23,7 +23,8 @@ cmake -S . -B "$shared" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.c
   >/dev/null
 cmake --build "$shared" -j "${QUORLONGCNN_JOBS:-$(nproc)}" >/dev/null
 for dll in proxy/quorlongcnn.dll host_base/Base.dll; do
-  if ! i686-w64-mingw32-objdump -p "$shared/$dll" | grep -qx $'\tDLL Name: libstdc++-6.dll'; then
+  imports="$(i686-w64-mingw32-objdump -p "$shared/$dll" | sed -n 's/^\tDLL Name: //p')"
+  if ! grep -qx 'libstdc++-6.dll' <<<"$imports"; then
     echo "$dll, built with the shared libstdc++, does not import libstdc++-6.dll" >&2
     exit 1
   fi
