@@ -180,10 +180,9 @@ struct SharedPtrCopyAndDrop {
 // A call through a bound sink to a live owner, against the usual way of reaching an owner that
 // may be gone: lock a weak pointer, then call a stored function.
 struct SinkCall {
-  explicit SinkCall(BenchWorld& /*world*/) : sink(MakeBoundSink(&owner)) {}
+  explicit SinkCall(BenchWorld& /*world*/) : sink(MakeBoundSink()) {}
   ~SinkCall() { UnbindSink(sink.get()); }
   void Once() { Consume(sink->Signal(9)); }
-  BenchSinkOwner owner;
   RefPtr<VLongCnnInstProxy> sink;
 };
 
