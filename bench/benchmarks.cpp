@@ -217,6 +217,11 @@ int main(int argc, char** argv) {
   std::thread([] {}).join();
   logging::SetMinLogLevel(1);
   RegisterAll();
+  // A crowd's resident bytes are taken on its first build, and the registry's table never
+  // shrinks. The largest crowd of instances is built first, so that its figure includes the
+  // table's growth, before the relay crowds, which file as many instances, have grown it.
+  UseCrowd(CrowdKind::kModuleInstances, most_alive);
+  UseCrowd(CrowdKind::kNone, 0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@ Rule: every figure written comes from the two inputs of this run; nothing is typ
 """
 import argparse
 import json
+import os
 import re
 import subprocess
 import sys
@@ -352,9 +353,13 @@ def main():
     lines, printed, scale_rows, thread_data = build_tables(runs, instructions, harness)
     model, cores = machine()
     load = ", ".join(f"{value:.2f}" for value in context.get("load_avg", []))
+    allowed = len(os.sched_getaffinity(0))
+    pinned = (f", run on {allowed} of them (so the runs on more threads share {allowed} cores)"
+              if allowed < context.get("num_cpus", allowed) else "")
     header = [f"Measured on {model}, {cores} cores, {context.get('date', '')[:10]}; Release "
-              f"build, {context.get('num_cpus', '?')} CPUs seen by the benchmark, load average "
-              f"{load or 'unknown'} when it started (a shared machine), median of repeated runs.",
+              f"build, {context.get('num_cpus', '?')} CPUs seen by the benchmark{pinned}, load "
+              f"average {load or 'unknown'} when it started (a shared machine), median of "
+              f"repeated runs.",
               ""]
 
     print("\n".join(printed))
