@@ -256,7 +256,8 @@ def crowd_relay_table(runs):
                  "each call misses on the client's or the stub's object, and through the module "
                  "on the instance's block as well. The cold figure is taken with a million and "
                  "not a hundred thousand: at 100000 the direct calls' objects sit at the edge of "
-                 "a shared machine's last-level cache, and their time swings by 3x between runs.")
+                 "a shared machine's last-level cache, so their time, and every ratio to it, "
+                 "swings widely from one run to the next.")
     lines.append("")
     lines.append("| relay | live instances | module ns | direct ns | time ratio | time target |")
     lines.append("| --- | --- | --- | --- | --- | --- |")
