@@ -21,7 +21,6 @@ if [ -z "$toolchain" ]; then
 fi
 
 cross=()
-consumer_cross=()
 if [ -n "$toolchain" ]; then
   toolchain="$(realpath "$toolchain")"
   cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
@@ -29,9 +28,9 @@ if [ -n "$toolchain" ]; then
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build "$work/googletest" -j "$jobs" >/dev/null
   cmake --install "$work/googletest" >/dev/null
-  # A cross toolchain re-roots the package search; point at the prefix's packages directly.
-  cross+=(-DGTest_DIR="$prefix/lib/cmake/GTest")
-  consumer_cross=(-DQuorLongCnn_DIR="$prefix/lib/cmake/QuorLongCnn")
+  # The toolchain searches only the target's files, and takes CMAKE_PREFIX_PATH for the target's:
+  # GoogleTest and our package are found there, as a host's own build would find them.
+  cross+=(-DCMAKE_PREFIX_PATH="$prefix")
 fi
 
 cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
@@ -40,7 +39,7 @@ cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/build" -j "$jobs"
 cmake --install "$work/build" >/dev/null
 
-cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" "${consumer_cross[@]}" \
+cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" -j "$jobs"
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A Windows host team's recipe (docs/windows-host.md), every block run as it stands there, for
+# both 32-bit flavours: the Release install and its archive, then the team's own program (the
+# front page's CMakeLists.txt) found through CMAKE_PREFIX_PATH, built and run under Wine with the
+# prefix's DLLs beside it. /src/quorlongcnn and the /opt prefixes become folders of a scratch tree.
+# Then the archive names of the builds that CI does not install: a Debug build's archive never
+# takes the Release archive's name.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/page-blocks.sh
+source scripts/wine-session.sh
+page=docs/windows-host.md
+page_work="$PWD/build/windows-host"
+rm -rf "$page_work"
+mkdir -p "$page_work"
+page_paths=("/src/quorlongcnn=$page_work/src" "/opt/quorlongcnn-mingw=$page_work/opt-mingw"
+  "/opt/quorlongcnn-msvc=$page_work/opt-msvc")
+version="$(head -n 1 VERSION)"
+jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
+start_wine_session "$page_work/wine-prefix"
+
+copy_sources "$page_work/src"
+# FLAVOUR ARCHIVE-NAME HOST-SOURCE [FILE-BESIDE-IT]
+recipe() {
+  local flavour="$1" archive="$2" host="$page_work/$1-host" prefix="$page_work/opt-$1"
+  run_page_block "$page" "$flavour-install" "$page_work/src"
+  for file in bin/quorlongcnn.dll bin/Base.dll lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake \
+    share/doc/quorlongcnn/html/index.html; do
+    [ -f "$prefix/$file" ] || { echo "$page: the $flavour install has no $file" >&2; exit 1; }
+  done
+  run_page_block "$page" "$flavour-archive" "$page_work/src"
+  archive="$page_work/src/build/windows-$flavour/archives/quorlongcnn-$version-$archive.zip"
+  [ -f "$archive" ] || { echo "$page: no $archive" >&2; exit 1; }
+
+  mkdir -p "$host"
+  bash scripts/readme-block.sh find_package README.md >"$host/CMakeLists.txt"
+  cp "$3" "$host/host.cpp"
+  [ $# -gt 3 ] && cp "$4" "$host/"
+  run_page_block "$page" "$flavour-host" "$host"
+}
+recipe mingw windows-i686-mingw examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
+grep -q '^session passed' "$page_work/mingw-host.log"
+recipe msvc windows-x86-msvc-check windows/msvc/host_program.cpp
+grep -q 'PASSED: 0 checks failed' "$page_work/msvc-host.log"
+
+# Without the page's link option the program needs libstdc++-6.dll, which the prefix does not
+# hold: the option is what makes it run.
+if objdump -p "$page_work/mingw-host/build/my_host.exe" | grep -qi 'DLL Name: libstdc++-6.dll'; then
+  echo "$page: the mingw host program imports libstdc++-6.dll despite -static-libstdc++" >&2
+  exit 1
+fi
+
+# The Debug builds of the mingw and msvc-cross presets name their archives apart.
+for preset in mingw msvc-cross; do
+  cmake --preset "$preset" -B "$page_work/preset-$preset" >/dev/null
+  name="$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' \
+    "$page_work/preset-$preset/CPackConfig.cmake")"
+  case "$name" in
+    *-debug) echo "preset $preset: archive $name" ;;
+    *) echo "preset $preset (Debug) names its archive $name, like a Release build's" >&2; exit 1 ;;
+  esac
+done
+rm -rf "$page_work"
