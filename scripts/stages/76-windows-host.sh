@@ -21,27 +21,28 @@ export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 start_wine_session "$page_work/wine-prefix"
 
 copy_sources "$page_work/src"
-# FLAVOUR ARCHIVE-NAME HOST-SOURCE [FILE-BESIDE-IT]
+# FLAVOUR INSTALL-BLOCK ARCHIVE-BLOCK HOST-BLOCK ARCHIVE-NAME HOST-SOURCE [FILE-BESIDE-IT]
 recipe() {
-  local flavour="$1" archive="$2" host="$page_work/$1-host" prefix="$page_work/opt-$1"
-  run_page_block "$page" "$flavour-install" "$page_work/src"
+  local flavour="$1" host="$page_work/$1-host" prefix="$page_work/opt-$1" archive
+  run_page_block "$page" "$2" "$page_work/src"
   for file in bin/quorlongcnn.dll bin/Base.dll lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake \
     share/doc/quorlongcnn/html/index.html; do
     [ -f "$prefix/$file" ] || { echo "$page: the $flavour install has no $file" >&2; exit 1; }
   done
-  run_page_block "$page" "$flavour-archive" "$page_work/src"
-  archive="$page_work/src/build/windows-$flavour/archives/quorlongcnn-$version-$archive.zip"
+  run_page_block "$page" "$3" "$page_work/src"
+  archive="$page_work/src/build/windows-$flavour/archives/quorlongcnn-$version-$5.zip"
   [ -f "$archive" ] || { echo "$page: no $archive" >&2; exit 1; }
 
   mkdir -p "$host"
   bash scripts/readme-block.sh find_package README.md >"$host/CMakeLists.txt"
-  cp "$3" "$host/host.cpp"
-  [ $# -gt 3 ] && cp "$4" "$host/"
-  run_page_block "$page" "$flavour-host" "$host"
+  cp "$6" "$host/host.cpp"
+  [ $# -gt 6 ] && cp "$7" "$host/"
+  run_page_block "$page" "$4" "$host"
 }
-recipe mingw windows-i686-mingw examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
+recipe mingw mingw-install mingw-archive mingw-host windows-i686-mingw \
+  examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
 grep -q '^session passed' "$page_work/mingw-host.log"
-recipe msvc windows-x86-msvc-check windows/msvc/host_program.cpp
+recipe msvc msvc-install msvc-archive msvc-host windows-x86-msvc-check windows/msvc/host_program.cpp
 grep -q 'PASSED: 0 checks failed' "$page_work/msvc-host.log"
 
 # Without the page's link option the program needs libstdc++-6.dll, which the prefix does not
