@@ -118,4 +118,16 @@ echo "docs/client-guide.md and docs/test-kit.md: their C++ and CMake lines built
 
 # The API reference over the installed headers; any warning fails the target.
 cmake --build "$work/build" --target docs
-echo "package $version: installed, consumer built and run (CMake and pkg-config), docs built"
+# Its main page links to the guides, which are pages of the reference itself.
+html="$work/build/docs/html"
+mapfile -t guides < <(grep -o 'href="md_[A-Za-z_]*\.html"' "$html/index.html" | sort -u |
+  sed 's/href="\(.*\)"/\1/')
+for guide in md_docs_contract.html md_docs_client_guide.html md_docs_test_kit.html; do
+  printf '%s\n' "${guides[@]}" | grep -qx "$guide" ||
+    { echo "API reference: the main page has no link to $guide" >&2; exit 1; }
+done
+for guide in "${guides[@]}"; do
+  [ -f "$html/$guide" ] || { echo "API reference: the main page links to a missing $guide" >&2; exit 1; }
+done
+echo "package $version: installed, consumer built and run (CMake and pkg-config), docs built" \
+  "with ${#guides[@]} guides linked from the main page"

@@ -102,4 +102,23 @@ if [ "$warnings" = 0 ]; then
 fi
 "$work/add_subdirectory/warned/my_host" >/dev/null 2>&1
 echo "README install: a plain build with $warnings warnings in our sources built and ran"
+
+# The README's prerequisites: without GoogleTest a default configure stops with a message that
+# names the packages and the options that do without it, and with those options it configures.
+without_options=(-DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_TESTING_KIT=OFF)
+if cmake -S . -B "$work/no-gtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >"$work/no-gtest.log" 2>&1; then
+  echo "README prerequisites: a configure without GoogleTest went through" >&2
+  exit 1
+fi
+message="$(tr -s ' \n' '  ' <"$work/no-gtest.log")"
+for expected in 'libgtest-dev libgmock-dev' "${without_options[*]}"; do
+  grep -qF -- "$expected" <<<"$message" ||
+    { cat "$work/no-gtest.log"; echo "README prerequisites: no '$expected' above" >&2; exit 1; }
+done
+grep -qF -- "\`${without_options[*]}\`" README.md
+rm -rf "$work/no-gtest"
+cmake -S . -B "$work/no-gtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  "${without_options[@]}" >/dev/null
+echo "README prerequisites: without GoogleTest the configure names what to install or switch off"
 rm -rf "$work"
