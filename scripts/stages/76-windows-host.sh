@@ -18,7 +18,10 @@ page_paths=("/src/quorlongcnn=$page_work/src" "/opt/quorlongcnn-mingw=$page_work
 version="$(head -n 1 VERSION)"
 jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
-start_wine_session "$page_work/wine-prefix"
+# The Wine prefix outlives the scratch tree, so that the session's server is found and stopped
+# when the stage ends.
+mkdir -p build/windows-host-wine
+start_wine_session "$PWD/build/windows-host-wine/wine-prefix"
 
 copy_sources "$page_work/src"
 # FLAVOUR INSTALL-BLOCK ARCHIVE-BLOCK HOST-BLOCK ARCHIVE-NAME HOST-SOURCE [FILE-BESIDE-IT]
@@ -45,12 +48,25 @@ grep -q '^session passed' "$page_work/mingw-host.log"
 recipe msvc msvc-install msvc-archive msvc-host windows-x86-msvc-check windows/msvc/host_program.cpp
 grep -q 'PASSED: 0 checks failed' "$page_work/msvc-host.log"
 
-# Without the page's link option the program needs libstdc++-6.dll, which the prefix does not
-# hold: the option is what makes it run.
+# The page's link option is what lets the program run on the prefix's DLLs alone; without it the
+# program imports libstdc++-6.dll, and runs once the DLL the page names is beside it.
 if objdump -p "$page_work/mingw-host/build/my_host.exe" | grep -qi 'DLL Name: libstdc++-6.dll'; then
   echo "$page: the mingw host program imports libstdc++-6.dll despite -static-libstdc++" >&2
   exit 1
 fi
+[ ! -e "$page_work/opt-mingw/bin/libstdc++-6.dll" ]
+shared="$page_work/mingw-host/shared-runtime"
+cmake -S "$page_work/mingw-host" -B "$shared" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$page_work/opt-mingw" >/dev/null
+cmake --build "$shared" >/dev/null
+cp "$page_work"/opt-mingw/bin/*.dll "$shared/"
+if wine "$shared/my_host.exe" >/dev/null 2>&1; then
+  echo "$page: a host program without -static-libstdc++ ran without libstdc++-6.dll" >&2
+  exit 1
+fi
+cp "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)" "$shared/"
+wine "$shared/my_host.exe" | grep -q '^session passed'
+echo "$page: without -static-libstdc++ the program runs once libstdc++-6.dll is beside it"
 
 # The Debug builds of the mingw and msvc-cross presets name their archives apart.
 for preset in mingw msvc-cross; do
