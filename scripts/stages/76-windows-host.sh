@@ -41,6 +41,15 @@ recipe() {
   cp "$6" "$host/host.cpp"
   [ $# -gt 6 ] && cp "$7" "$host/"
   run_page_block "$page" "$4" "$host"
+  # Wine finds DLLs that Windows would not (its own built-ins among them): what Windows needs is
+  # that every DLL the program imports is a system DLL or lies beside the program.
+  objdump -p "$host/build/my_host.exe" | sed -n 's/^\s*DLL Name: //p' | while read -r imported; do
+    if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|vcruntime140\.dll|api-ms-win-.*\.dll' \
+      <<<"$imported" && [ ! -e "$host/build/$imported" ]; then
+      echo "$page: the $flavour host program imports $imported, which is not beside it" >&2
+      exit 1
+    fi
+  done
 }
 recipe mingw mingw-install mingw-archive mingw-host windows-i686-mingw \
   examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
