@@ -14,12 +14,12 @@ source scripts/wine-session.sh
 start_wine_session "$PWD/$build/wine-prefix"
 ctest --preset msvc-cross-x64 -j "$jobs"
 
-# The archive, made by cpack from the install tree (named as a check build: it carries this
-# toolchain's stand-ins).
+# The archive, made by cpack from the install tree (named as a Debug check build: it carries
+# this toolchain's stand-ins).
 version="$(head -n 1 VERSION)"
 rm -rf "$build/archives" "$build/unpacked"
 (cd "$build" && cpack >/dev/null)
-archive="$build/archives/quorlongcnn-$version-windows-x64-msvc-check.zip"
+archive="$build/archives/quorlongcnn-$version-windows-x64-msvc-check-debug.zip"
 if [ ! -f "$archive" ]; then
   echo "cpack made no $archive" >&2
   exit 1
