@@ -76,13 +76,14 @@ bool FuzzStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* lis
   if (record.attach_keeps) {
     listener_ = listener;
     record.stub_holds_listener = true;
-  } else {
-    unreferenced_ = listener;
   }
   runner_ = runner;
   record.proxy = static_cast<CQuorLongCnnInstanceProxy*>(listener);
   record.phase = Phase::kLive;
   React(std::exchange(record.on_attach, Reaction::kNone));
+  // The creation has made every allocation of its own by now; what ending an unreferenced proxy
+  // on the way out allocates (the destruction message) must not fail under a destructor.
+  if (record.throws_at == Callout::kAttachListener) FailAllocation(0);
   ThrowIf(Callout::kAttachListener);
   return true;
 }
@@ -173,13 +174,6 @@ bool FuzzStub::Signal(uint32_t value) {
 void FuzzStub::LetGo() {
   Record().stub_holds_listener = false;
   listener_.reset();
-}
-
-void FuzzStub::EndUnreferenced() {
-  const Held<FuzzStub> self(this);  // the proxy's release may be the stub's last
-  VLongCnnListener* const listener = std::exchange(unreferenced_, nullptr);
-  listener->AddRef();
-  listener->Release();
 }
 
 // --- the client's event callback -------------------------------------------------------------

@@ -527,14 +527,13 @@ void World::CreationThrew(Instance& record, Callout throws, bool runner_copy_thr
           "only the callout planned to throw throws");
   }
   if (throws == Callout::kAttachListener) {
-    // Built and attached, not filed: a proxy like any other, which the stub owns or, if it kept
-    // no reference, ends itself.
+    // Built and attached, not filed: a proxy like any other, which the stub owns; or, if the stub
+    // kept no reference, one that the creation ended on its way out.
     Check(record.attach_calls == 1, "AttachListener threw after the proxy was attached");
     record.built = true;
-    if (!record.attach_keeps && record.stub != nullptr) {
-      record.stub->EndUnreferenced();
+    if (!record.attach_keeps) {
       Check(record.phase == Phase::kDetached && record.closes == 1,
-            "a proxy that nobody referenced ends at its first reference's release, closing once");
+            "a proxy that nobody referenced when AttachListener threw was ended, closing once");
     }
     return;
   }

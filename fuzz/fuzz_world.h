@@ -180,7 +180,8 @@ struct Instance {
   bool call2_answer = true;
   uint32_t call2_writes = 0;
 
-  // Thrown once, at the named callout; the stub keeps the listener it is attached with, or not.
+  // Thrown once, at the named callout; the stub keeps the listener it is attached with, or (only
+  // when its AttachListener throws, since a proxy that nobody references is never ended) not.
   Callout throws_at = Callout::kNone;
   bool attach_keeps = true;
 
@@ -232,9 +233,6 @@ class FuzzStub : public VLongCnnStub, public Tracked {
 
   VLongCnnListener* listener() const { return listener_.get(); }
   void LetGo();
-  // The listener of a throwing AttachListener that kept no reference: ended by taking one
-  // reference and releasing it, as the README says the host does.
-  void EndUnreferenced();
 
  private:
   Instance& Record();
@@ -244,7 +242,6 @@ class FuzzStub : public VLongCnnStub, public Tracked {
 
   int serial_;
   RefPtr<VLongCnnListener> listener_;
-  VLongCnnListener* unreferenced_ = nullptr;
   TaskRunnerRef runner_;  // a host keeps the runner its stub was attached with
 };
 

@@ -120,7 +120,7 @@ class CQuorLongCnnInstanceProxy::SinkResetOnUnwind {
 CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id,
                                                      VLongCnnEvtCallback* evtCallback,
                                                      VLongCnnStub* stub, IInstanceProxyOwner* owner)
-    : handle(handle), id(id), key(0), owner(nullptr) {
+    : handle(handle), id(id), key(0), owner(nullptr), attachWatch(nullptr) {
   // The sink exists, and is fully bound, before anything is handed to the event callback. It is
   // built in the proxy's own block; its constructor writes every field, so it is not
   // value-initialised (that would clear it first).
@@ -140,6 +140,7 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id
 }
 
 CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
+  if (attachWatch != nullptr) *attachWatch = true;
   if (logging::GetMinLogLevel() <= kSeverityInfo) {
     logging::LogMessage(kDestroyLogFile, kDestroyLogLine, kSeverityInfo).stream()
         << "CQuorLongCnnInstanceProxy destroy";
@@ -156,6 +157,21 @@ CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
   sink->Reset();
   sink.reset();
   stub.reset();
+}
+
+CQuorLongCnnInstanceProxy::AttachWatch::~AttachWatch() {
+  if (proxy_ == nullptr || destroyed_) return;
+  proxy_->attachWatch = nullptr;
+  // AttachListener threw, and the proxy lives: one reference taken shows whether the stub holds
+  // another. If it holds none, nobody ever will, and this release destroys the proxy as the stub's
+  // last release would (stopped, detached, the service told). If it holds one, the count goes back
+  // to where the stub left it.
+  proxy_->AddRef();
+  if (proxy_->HasOneRef()) {
+    proxy_->Release();
+  } else {
+    proxy_->SinkRefCountedBase::Release();
+  }
 }
 
 bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t handle, int32_t id, uint32_t type) {

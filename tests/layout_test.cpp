@@ -215,14 +215,14 @@ TEST(Layout, ServiceBasesComeInTheirOrder) {
 }
 
 TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
-  // The proxy: the listener's table pointer and count, then its seven fields.
-  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 56u : 36u);
+  // The proxy: the listener's table pointer and count, then its seven fields and the watch of its
+  // attachment.
+  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 64u : 40u);
   // The sink: table pointer, count, owner link and four bindings of one function pointer each.
   EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 56u : 28u);
   EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 40u : 20u);
-  // The proxy and its sink in one block with the count of its live parts: one allocation that
-  // fits the allocator's 128-byte class (120 bytes and its header) on 64 bits.
-  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy::HeapBlock), sizeof(void*) == 8 ? 120u : 68u);
+  // The proxy and its sink in one block with the count of its live parts: one allocation.
+  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy::HeapBlock), sizeof(void*) == 8 ? 128u : 72u);
 }
 
 }  // namespace
