@@ -9,6 +9,16 @@ option(QUORLONGCNN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors in our 
 function(quorlongcnn_strict target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /permissive- /Zc:__cplusplus /EHsc)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # clang-cl maps /W4 onto -Wall -Wextra, which misses much of what Visual C++ reports at
+      # /W4, so the cross build switches on clang's nearest equivalents and catches it here:
+      # names that hide others (C4456-C4459), narrowing and sign-changing conversions (C4244,
+      # C4245, C4267, C4389), code that cannot be reached (C4702) and a variable that may be
+      # used unset (C4701). C4127 (constant condition) and C4324 (padding from alignas) have
+      # none; they are left to a Visual C++ build.
+      target_compile_options(${target} PRIVATE
+        -Wshadow-all -Wconversion -Wunreachable-code-aggressive -Wconditional-uninitialized)
+    endif()
     if(QUORLONGCNN_WARNINGS_AS_ERRORS)
       target_compile_options(${target} PRIVATE /WX)
     endif()

@@ -10,25 +10,46 @@ if(NOT WIN32)
 endif()
 
 if(MSVC)
-  # The Visual C++ flavour links the runtime as a DLL, its release build in every configuration
-  # (/MD): every module of a process then shares one heap and one exception runtime, and the
-  # debug runtime, which may not be redistributed, never becomes a host's requirement. The host
-  # ships Microsoft's redistributable runtime (vcruntime140.dll, msvcp140.dll, the Universal C
-  # Runtime) next to the DLLs; nothing of it is copied here.
-  set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
+  # The Visual C++ flavour links the runtime as a DLL, its release build (/MD), unless whoever
+  # configures chose otherwise: a host team, or a package manager's triplet, sets
+  # CMAKE_MSVC_RUNTIME_LIBRARY (policy CMP0091) and that choice stands. The default shares one
+  # heap and one exception runtime with every module of the process, and never makes the debug
+  # runtime, which may not be redistributed, a host's requirement. Whatever the choice, the module
+  # must be built with the same one as the host's Base (docs/windows.md): LogMessage hands a
+  # std::ostream across the boundary. The host ships Microsoft's redistributable runtime
+  # (vcruntime140.dll, msvcp140.dll, the Universal C Runtime) next to the DLLs; nothing of it is
+  # copied here.
+  if(NOT DEFINED CMAKE_MSVC_RUNTIME_LIBRARY)
+    set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
+  endif()
+  message(STATUS "QuorLongCnn: Visual C++ runtime library ${CMAKE_MSVC_RUNTIME_LIBRARY}")
   set(QUORLONGCNN_RUNTIME_DLLS "")
 else()
-  # The C++ runtime and the threads runtime are linked into each module, the GCC runtime is shared.
+  # The C++ runtime is linked into each module by default, the GCC runtime is shared. A host whose
+  # own Base.dll uses the shared libstdc++-6.dll switches our DLLs to it with this option, so that
+  # the stream that LogMessage hands across the boundary belongs to one copy of libstdc++.
+  option(QUORLONGCNN_SHARED_LIBSTDCXX
+         "mingw-w64: link libstdc++ as the shared libstdc++-6.dll instead of a static copy in each DLL"
+         OFF)
   # The driver would put the shared threads runtime on the link line by itself (-lpthread); with
   # -no-pthread it does not, and the static archives are named at the end of every link instead, so
   # a threads symbol that nothing static provides fails the link rather than importing the DLL.
-  add_link_options(-static-libstdc++ -shared-libgcc -no-pthread)
-  string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic")
+  # With the shared libstdc++, which imports libwinpthread-1.dll itself, the threads runtime is
+  # the shared one too.
+  if(QUORLONGCNN_SHARED_LIBSTDCXX)
+    add_link_options(-shared-libgcc)
+    set(_shared_runtimes libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  else()
+    add_link_options(-static-libstdc++ -shared-libgcc -no-pthread)
+    string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic")
+    set(_shared_runtimes libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  endif()
 
   # The runtime DLLs that our DLLs and programs need beside them: the shared GCC runtime and the
-  # threads runtime that it imports itself. Install rules use this list too.
+  # threads runtime that it imports itself, and the shared libstdc++ when chosen. Install rules
+  # use this list too.
   set(QUORLONGCNN_RUNTIME_DLLS "")
-  foreach(_runtime_dll IN ITEMS libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  foreach(_runtime_dll IN LISTS _shared_runtimes)
     execute_process(
       COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_runtime_dll}
       OUTPUT_VARIABLE _runtime_dll_path

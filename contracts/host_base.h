@@ -71,7 +71,18 @@ class BASE_API LogMessage {
   const char* file_;
   int line_;
   int severity_;
+  // Visual C++ warns (C4251) that a client cannot reach the stream's class through Base's DLL
+  // interface. It need not: the module and Base must be built against one and the same C++
+  // library build anyway (same runtime, same iterator debugging), since the stream is handed
+  // across the boundary, and under that rule both sides see the same class.
+#if defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4251)
+#endif
   std::ostringstream stream_;
+#if defined(_MSC_VER)
+#pragma warning(pop)
+#endif
 };
 
 }  // namespace logging

@@ -34,7 +34,16 @@ class BASE_API RefCountedThreadSafeBase {
   ~RefCountedThreadSafeBase();
 
  private:
+  // Visual C++ warns (C4251) that std::atomic has no DLL interface of Base's. It needs none: its
+  // members are inline, and the module and Base are built against one C++ library build anyway.
+#if defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4251)
+#endif
   mutable std::atomic<int32_t> ref_count_{0};
+#if defined(_MSC_VER)
+#pragma warning(pop)
+#endif
 };
 
 }  // namespace subtle

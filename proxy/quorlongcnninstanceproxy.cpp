@@ -105,7 +105,7 @@ void CQuorLongCnnInstanceProxy::Sink::operator delete(void* /*sink*/, HeapBlock*
 // else.
 class CQuorLongCnnInstanceProxy::SinkResetOnUnwind {
  public:
-  explicit SinkResetOnUnwind(InstProxySink& sink) : sink_(&sink) {}
+  explicit SinkResetOnUnwind(InstProxySink& unbuilt) : sink_(&unbuilt) {}
   ~SinkResetOnUnwind() {
     if (sink_ != nullptr) sink_->Reset();
   }
@@ -117,25 +117,26 @@ class CQuorLongCnnInstanceProxy::SinkResetOnUnwind {
   InstProxySink* sink_;
 };
 
-CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id,
-                                                     VLongCnnEvtCallback* evtCallback,
-                                                     VLongCnnStub* stub, IInstanceProxyOwner* owner)
-    : handle(handle), id(id), key(0), owner(nullptr), attachWatch(nullptr) {
+CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t instanceHandle, int32_t instanceId,
+                                                     VLongCnnEvtCallback* client,
+                                                     VLongCnnStub* hostStub,
+                                                     IInstanceProxyOwner* service)
+    : handle(instanceHandle), id(instanceId), key(0), owner(nullptr), attachWatch(nullptr) {
   // The sink exists, and is fully bound, before anything is handed to the event callback. It is
   // built in the proxy's own block; its constructor writes every field, so it is not
   // value-initialised (that would clear it first).
   sink = new (BlockOfProxy(this)) Sink;
   sink->SetOwner(this);
-  this->evtCallback = evtCallback;
-  this->stub = stub;
-  this->owner = owner;
+  evtCallback = client;
+  stub = hostStub;
+  owner = service;
   sink->Bind<InstProxySink::kExchange, &CQuorLongCnnInstanceProxy::Exchange>();
   sink->Bind<InstProxySink::kQueryFlag, &CQuorLongCnnInstanceProxy::QueryFlag>();
   sink->Bind<InstProxySink::kStop, &CQuorLongCnnInstanceProxy::Stop>();
   sink->Bind<InstProxySink::kSignal, &CQuorLongCnnInstanceProxy::Signal>();
   SinkResetOnUnwind unbuilt(*sink);
-  this->evtCallback->SetInstProxy(sink.get());
-  this->evtCallback->GetKey(&key);
+  evtCallback->SetInstProxy(sink.get());
+  evtCallback->GetKey(&key);
   unbuilt.Disarm();
 }
 
@@ -174,30 +175,31 @@ CQuorLongCnnInstanceProxy::AttachWatch::~AttachWatch() {
   }
 }
 
-bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t handle, int32_t id, uint32_t type) {
-  if (type == kStateQuery) return evtCallback->OnQuery(handle, id);
+bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t eventHandle, int32_t eventId,
+                                               uint32_t type) {
+  if (type == kStateQuery) return evtCallback->OnQuery(eventHandle, eventId);
   const RelayGuard alive(*this);
-  evtCallback->OnStateChanged(handle, id, type);
+  evtCallback->OnStateChanged(eventHandle, eventId, type);
   if (type == kStateReplaced) {
-    this->handle = handle;
-    this->id = id;
+    handle = eventHandle;
+    id = eventId;
   } else if (type == kStateDisconnected) {
     CQuorLongCnnInstanceProxy::OnDisconnectLongCnn();
   }
   return true;
 }
 
-bool CQuorLongCnnInstanceProxy::OnQuery(uint32_t handle, int32_t id) {
-  return evtCallback->OnQuery(handle, id);
+bool CQuorLongCnnInstanceProxy::OnQuery(uint32_t eventHandle, int32_t eventId) {
+  return evtCallback->OnQuery(eventHandle, eventId);
 }
 
-bool CQuorLongCnnInstanceProxy::OnCall1(uint32_t handle, int32_t id, uint32_t value) {
-  return evtCallback->OnCall1(handle, id, value);
+bool CQuorLongCnnInstanceProxy::OnCall1(uint32_t eventHandle, int32_t eventId, uint32_t value) {
+  return evtCallback->OnCall1(eventHandle, eventId, value);
 }
 
-bool CQuorLongCnnInstanceProxy::OnCall2(uint32_t handle, int32_t id, uint32_t value,
+bool CQuorLongCnnInstanceProxy::OnCall2(uint32_t eventHandle, int32_t eventId, uint32_t value,
                                         uint32_t* inout) {
-  return evtCallback->OnCall2(handle, id, value, inout);
+  return evtCallback->OnCall2(eventHandle, eventId, value, inout);
 }
 
 bool CQuorLongCnnInstanceProxy::OnDisconnectLongCnn() {

@@ -42,15 +42,16 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
     kStateDisconnected = kLongCnnStateClosed,  // the connection is gone: the owner is told
   };
 
-  // `evtCallback` is required; `stub` may be null, and the client calls then answer false.
-  CQuorLongCnnInstanceProxy(uint32_t handle, int32_t id, VLongCnnEvtCallback* evtCallback,
-                            VLongCnnStub* stub, IInstanceProxyOwner* owner);
+  // `client` is required; `hostStub` may be null, and the client calls then answer false.
+  CQuorLongCnnInstanceProxy(uint32_t instanceHandle, int32_t instanceId,
+                            VLongCnnEvtCallback* client, VLongCnnStub* hostStub,
+                            IInstanceProxyOwner* service);
   ~CQuorLongCnnInstanceProxy() override;
 
-  bool OnStateChanged(uint32_t handle, int32_t id, uint32_t type) override;
-  bool OnQuery(uint32_t handle, int32_t id) override;
-  bool OnCall1(uint32_t handle, int32_t id, uint32_t value) override;
-  bool OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) override;
+  bool OnStateChanged(uint32_t eventHandle, int32_t eventId, uint32_t type) override;
+  bool OnQuery(uint32_t eventHandle, int32_t eventId) override;
+  bool OnCall1(uint32_t eventHandle, int32_t eventId, uint32_t value) override;
+  bool OnCall2(uint32_t eventHandle, int32_t eventId, uint32_t value, uint32_t* inout) override;
   bool OnDisconnectLongCnn() override;
 
   // The client's calls, reached through the sink.

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # build-preset.sh PRESET: configures and builds one CMake preset.
+#
+# No preset turns warnings into errors: a user's build of ours must not break on a warning that a
+# newer or different compiler adds. CI (CI=true) asks for it here, for every preset it builds, so
+# a warning of the pinned toolchains fails CI (CI=true bash scripts/test.sh does the same locally);
+# anyone else gets warnings as warnings, whatever an earlier run left in the build tree's cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="$1"
-cmake --preset "$preset" >/dev/null
+warnings_as_errors=OFF
+if [ "${CI:-}" = true ]; then
+  warnings_as_errors=ON
+fi
+cmake --preset "$preset" -DQUORLONGCNN_WARNINGS_AS_ERRORS="$warnings_as_errors" >/dev/null
 cmake --build --preset "$preset" -j "${QUORLONGCNN_JOBS:-$(nproc)}"

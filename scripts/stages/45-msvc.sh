@@ -12,6 +12,33 @@ source scripts/wine-session.sh
 start_wine_session "$PWD/build/msvc-cross/wine-prefix"
 ctest --preset msvc-cross -j "$jobs"
 
+# Configured with the toolchain file alone, as a first try would: what the toolchain cannot build
+# turns itself off and says so, and the rest builds.
+alone="$PWD/build/msvc-toolchain-only"
+rm -rf "$alone"
+cmake -S . -B "$alone" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc-i686-clang.cmake" \
+  >"$alone.log"
+for part in "the test kit" "the sample host"; do
+  if ! grep -q "QuorLongCnn: $part is left out: " "$alone.log"; then
+    echo "configured with the toolchain file alone, nothing says that $part is left out" >&2
+    exit 1
+  fi
+done
+cmake --build "$alone" -j "$jobs" >/dev/null
+grep "QuorLongCnn: " "$alone.log"
+
+# A runtime library chosen by whoever configures stands (here the debug DLL runtime, /MDd).
+chosen="$PWD/build/msvc-runtime-choice"
+rm -rf "$chosen"
+cmake -S . -B "$chosen" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc-i686-clang.cmake" \
+  -DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreadedDebugDLL >/dev/null
+if grep -q -- '-MD ' "$chosen/compile_commands.json" ||
+  ! grep -q -- '-MDd ' "$chosen/compile_commands.json"; then
+  echo "CMAKE_MSVC_RUNTIME_LIBRARY=MultiThreadedDebugDLL did not give /MDd everywhere" >&2
+  exit 1
+fi
+echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
+
 prefix="$PWD/build/msvc-cross/install"
 rm -rf "$prefix"
 cmake --install build/msvc-cross --prefix "$prefix" >/dev/null

@@ -92,14 +92,15 @@ for option in TESTS SAMPLE_HOST TESTING_KIT DOCS; do
   grep -q "^QUORLONGCNN_BUILD_$option:BOOL=OFF$" "$work/add_subdirectory/build/CMakeCache.txt"
 done
 
-# A plain build in which the compiler warns about our own sources still builds.
-cmake -S "$work/add_subdirectory" -B "$work/add_subdirectory/warned" -DCMAKE_CXX_FLAGS=-Wshadow \
+# A plain build in which the compiler warns about our own sources still builds. -Wpadded warns
+# about every class that padding fills out, which our sources will always have.
+cmake -S "$work/add_subdirectory" -B "$work/add_subdirectory/warned" -DCMAKE_CXX_FLAGS=-Wpadded \
   >/dev/null
 cmake --build "$work/add_subdirectory/warned" >"$work/warned.log" 2>&1 ||
   { cat "$work/warned.log"; exit 1; }
 warnings="$(grep -c 'third_party/quorlongcnn/.*warning:' "$work/warned.log" || true)"
 if [ "$warnings" = 0 ]; then
-  echo "README install: -Wshadow raised no warning in our sources; the check proves nothing" >&2
+  echo "README install: -Wpadded raised no warning in our sources; the check proves nothing" >&2
   exit 1
 fi
 "$work/add_subdirectory/warned/my_host" >/dev/null 2>&1
