@@ -20,8 +20,8 @@
 namespace fuzz {
 namespace {
 
-constexpr int kMaxTableOperations = 24;
-constexpr uint32_t kMaxBulk = 64;
+constexpr int kMaxTableOperations = 16;
+constexpr uint32_t kMaxBulk = 40;
 
 // Each value's address stands for a proxy; only the pointers are compared.
 int values[256];

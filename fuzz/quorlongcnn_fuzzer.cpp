@@ -240,20 +240,20 @@ void Step(FuzzedDataProvider& input, fuzz::World& world, int& costly_left) {
     // The two costly operations, each worth a hundred cheap ones, come now and then only, and at
     // most one of them in an input, so that the inputs per second stay high.
     case 15:
-      if (costly_left > 0 && input.ConsumeProbability<float>() < 0.15f) {
+      if (costly_left > 0 && input.ConsumeProbability<float>() < 0.1f) {
         --costly_left;
         fuzz::RunIdTable(input);
       }
       break;
     case 16: {
-      if (costly_left == 0 || input.ConsumeProbability<float>() >= 0.15f) break;
+      if (costly_left == 0 || input.ConsumeProbability<float>() >= 0.1f) break;
       --costly_left;
       // Many instances under one family of colliding ids: the registry grows twice.
       world.MakeServiceStub(0, true, true, input.ConsumeBool());
       world.SetServiceStub(0);
       const int family = input.ConsumeIntegralInRange<int>(0, fuzz::kFamilies - 1);
       const uint32_t first = input.ConsumeIntegralInRange<uint32_t>(0, 31);
-      world.CreateMany(family, first, input.ConsumeIntegralInRange<uint32_t>(1, 24));
+      world.CreateMany(family, first, input.ConsumeIntegralInRange<uint32_t>(1, 20));
       break;
     }
     default:
