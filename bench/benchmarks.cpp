@@ -5,6 +5,7 @@
 // happen before the timed loop starts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,23 @@ void RunBesideCrowd(benchmark::State& state) {
 }
 
 template <class Op>
+void RunInRelayCrowd(benchmark::State& state) {
+  Op op(UseRelayCrowd(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) op.Once();
+}
+
+// Each crowd relay at two sizes: a thousand live instances, whose blocks and objects all stay in
+// the caches, and the largest crowd, whose do not.
+struct RegisterCrowdRelay {
+  std::vector<int64_t> sizes;
+  template <class Op>
+  void Operation(const char* name) {
+    auto* family = benchmark::RegisterBenchmark(name, RunInRelayCrowd<Op>);
+    for (const int64_t size : sizes) family->Arg(size);
+  }
+};
+
+template <class Op>
 void RunOnThreads(benchmark::State& state) {
   if (state.thread_index() == 0) UseCrowd(CrowdKind::kNone, 0);
   Op op(TheWorld(), IdsBesideCrowd(1, static_cast<int32_t>(1 + 2 * state.thread_index())));
@@ -152,6 +170,11 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("scale/floor", RunBesideCrowd<FloorLife, CrowdKind::kFloorEntries>)
         ->Arg(arg);
   }
+
+  RegisterCrowdRelay crowd_relays;
+  crowd_relays.sizes.push_back(std::min<int64_t>(1000, static_cast<int64_t>(most_alive)));
+  if (most_alive > 1000) crowd_relays.sizes.push_back(static_cast<int64_t>(most_alive));
+  ForEachCrowdRelay(crowd_relays);
 
   // As many entries as the largest crowd: its last growth is the longest that crowd meets.
   benchmark::RegisterBenchmark("registry_growth", RunRegistryGrowth)
@@ -194,6 +217,11 @@ int main(int argc, char** argv) {
   std::thread([] {}).join();
   logging::SetMinLogLevel(1);
   RegisterAll();
+  // A crowd's resident bytes are taken on its first build, and the registry's table never
+  // shrinks. The largest crowd of instances is built first, so that its figure includes the
+  // table's growth, before the relay crowds, which file as many instances, have grown it.
+  UseCrowd(CrowdKind::kModuleInstances, most_alive);
+  UseCrowd(CrowdKind::kNone, 0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,11 +2,23 @@
 // can see through a virtual call and make it cheaper than a host's would be.
 #include "bench/doubles.h"
 
+#include <new>
+
 #include "contracts/inst_proxy_sink.h"
 
 namespace {
 
-using BenchSink = InstProxySinkOf<BenchSinkOwner>;
+// A bound sink of the module's kind, built as the module builds a proxy's: the sink opens a block
+// and its owner follows it. The sink's last release ends the owner too and frees the block.
+class BenchSink final : public InstProxySinkOf<BenchSinkOwner> {
+ public:
+  static void operator delete(void* sink) {
+    std::launder(
+        reinterpret_cast<BenchSinkOwner*>(static_cast<unsigned char*>(sink) + OwnerOffset()))
+        ->~BenchSinkOwner();
+    ::operator delete(sink);
+  }
+};
 
 thread_local BenchStub* stub_of_this_thread = nullptr;
 
@@ -141,10 +153,13 @@ bool BenchSinkOwner::Signal(uint32_t value) {
   return true;
 }
 
-VLongCnnInstProxy* MakeBoundSink(BenchSinkOwner* owner) {
-  auto* sink = new BenchSink();
-  sink->SetOwner(owner);
-  sink->Bind<BenchSink::kSignal, &BenchSinkOwner::Signal>();
+VLongCnnInstProxy* MakeBoundSink() {
+  auto* const block = static_cast<unsigned char*>(
+      ::operator new(BenchSink::OwnerOffset() + sizeof(BenchSinkOwner)));
+  auto* const sink = new (block) BenchSink();
+  new (block + BenchSink::OwnerOffset()) BenchSinkOwner();
+  sink->SetOwner();
+  sink->Bind<BenchSink::kSignal>();
   return sink;
 }
 

@@ -101,9 +101,9 @@ class BenchSinkOwner {
   uint32_t last_signal = 0;
 };
 
-// A bound sink of the module's kind with `owner` as its owner and its Signal bound. Made here,
-// out of sight of the benchmark loops, so that no compiler can guess the sink's class there.
-VLongCnnInstProxy* MakeBoundSink(BenchSinkOwner* owner);
+// A bound sink of the module's kind, in one block with an owner of its own, its Signal bound. Made
+// here, out of sight of the benchmark loops, so that no compiler can guess the sink's class there.
+VLongCnnInstProxy* MakeBoundSink();
 void UnbindSink(VLongCnnInstProxy* sink);
 
 #endif  // BENCH_DOUBLES_H_

@@ -13,7 +13,8 @@ using MapNode = std::_Rb_tree_node<std::pair<const int32_t, void*>>;
 
 }  // namespace
 
-const std::size_t FloorRegistry::kInstanceBytes = sizeof(CQuorLongCnnInstanceProxy::HeapBlock);
+const std::size_t FloorRegistry::kInstanceBytes =
+    CQuorLongCnnInstanceProxy::HeapBlock::AllocationBytes();
 
 void* FloorRegistry::Open(int32_t id) {
   void* instance = ::operator new(kInstanceBytes);

@@ -1,5 +1,5 @@
 // The floor of an instance's life: only the work that the module's design cannot avoid, done
-// directly. An instance costs one block of the size of the module's block for a proxy and its
+// directly. An instance costs one allocation of the size the module makes for a proxy and its
 // sink and one entry in the module's own id table, filed and removed each under the one lock,
 // with every allocation and free of the table outside it. No virtual call, no count, no host or
 // client call.

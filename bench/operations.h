@@ -7,9 +7,11 @@
 #ifndef BENCH_OPERATIONS_H_
 #define BENCH_OPERATIONS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "bench/doubles.h"
 #include "bench/floor.h"
@@ -178,10 +180,9 @@ struct SharedPtrCopyAndDrop {
 // A call through a bound sink to a live owner, against the usual way of reaching an owner that
 // may be gone: lock a weak pointer, then call a stored function.
 struct SinkCall {
-  explicit SinkCall(BenchWorld& /*world*/) : sink(MakeBoundSink(&owner)) {}
+  explicit SinkCall(BenchWorld& /*world*/) : sink(MakeBoundSink()) {}
   ~SinkCall() { UnbindSink(sink.get()); }
   void Once() { Consume(sink->Signal(9)); }
-  BenchSinkOwner owner;
   RefPtr<VLongCnnInstProxy> sink;
 };
 
@@ -200,6 +201,65 @@ struct WeakPointerAndFunctionCall {
   std::weak_ptr<BenchSinkOwner> weak;
   std::function<bool(uint32_t)> signal;
 };
+
+// One of a relay crowd's lists walked in its seeded order, one object per call, round and round.
+// The list itself is read in memory order, so that only the objects it names are far apart.
+template <class T>
+class InCrowdOrder {
+ public:
+  explicit InCrowdOrder(const std::vector<T*>& objects)
+      : objects_(objects.data()), count_(objects.size()) {}
+  T* Next() {
+    T* const object = objects_[next_];
+    if (++next_ == count_) next_ = 0;
+    return object;
+  }
+
+ private:
+  T* const* objects_;
+  std::size_t count_;
+  std::size_t next_ = 0;
+};
+
+// The relays of a host with many connections: each call goes to the next instance of a relay
+// crowd, through the module or directly to the same client or stub object.
+struct CrowdOnCall1ThroughProxy {
+  explicit CrowdOnCall1ThroughProxy(const RelayCrowd& crowd) : listeners(crowd.listeners) {}
+  void Once() {
+    Consume(listeners.Next()->OnCall1(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5));
+  }
+  InCrowdOrder<VLongCnnListener> listeners;
+};
+
+struct CrowdOnCall1Direct {
+  explicit CrowdOnCall1Direct(const RelayCrowd& crowd) : callbacks(crowd.callbacks) {}
+  void Once() {
+    Consume(callbacks.Next()->OnCall1(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5));
+  }
+  InCrowdOrder<VLongCnnEvtCallback> callbacks;
+};
+
+struct CrowdSignalThroughProxy {
+  explicit CrowdSignalThroughProxy(const RelayCrowd& crowd) : instances(crowd.instances) {}
+  void Once() { Consume(instances.Next()->Signal(9)); }
+  InCrowdOrder<VLongCnnInstProxy> instances;
+};
+
+struct CrowdSignalDirect {
+  explicit CrowdSignalDirect(const RelayCrowd& crowd) : stubs(crowd.stubs) {}
+  void Once() { Consume(stubs.Next()->Signal(9)); }
+  InCrowdOrder<VLongCnnStub> stubs;
+};
+
+// The relay pairs over a relay crowd, named as the pairs above; the timing program adds the
+// crowd's size.
+template <class Visitor>
+void ForEachCrowdRelay(Visitor&& visit) {
+  visit.template Operation<CrowdOnCall1ThroughProxy>("crowd_relay.OnCall1/module");
+  visit.template Operation<CrowdOnCall1Direct>("crowd_relay.OnCall1/direct");
+  visit.template Operation<CrowdSignalThroughProxy>("crowd_relay.Signal/module");
+  visit.template Operation<CrowdSignalDirect>("crowd_relay.Signal/direct");
+}
 
 // Every measured pair as "pair/side" names, the module's side first, then its floor or peer.
 template <class Visitor>

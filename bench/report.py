@@ -9,6 +9,7 @@ Rule: every figure written comes from the two inputs of this run; nothing is typ
 """
 import argparse
 import json
+import os
 import re
 import subprocess
 import sys
@@ -36,6 +37,13 @@ PAIRS = [
      "peer.copy_and_drop/shared_ptr", None, 0.5),
     ("bound sink vs weak_ptr::lock + std::function", "peer.sink_call/module",
      "peer.sink_call/weak_ptr_function", None, 0.5),
+]
+# The relays over a crowd of live instances, each with a stub and a client object of its own, in
+# a seeded random order, against the same calls made directly: (title, name, time target at the
+# largest crowd, where the caches are cold).
+CROWD_RELAYS = [
+    ("OnCall1, host to module to client", "crowd_relay.OnCall1", 2.2),
+    ("Signal, client to module to stub", "crowd_relay.Signal", 2.5),
 ]
 # The instance life beside the largest crowd against the life beside none: time, instructions.
 SCALE_TIME_TARGET = 3.0
@@ -121,6 +129,9 @@ def build_tables(runs, instructions, harness):
     lines.append(f"Instructions are per operation, from callgrind, with the measuring loop's own "
                  f"{harness:.1f} instructions per iteration subtracted; times are medians.")
     lines.append("")
+    crowd_lines, crowd_printed = crowd_relay_table(runs)
+    lines += crowd_lines
+    printed += crowd_printed
 
     life = runs["instance_life/module"]
     lines.append(f"- heap allocations per instance: {life['heap_allocations']:g} "
@@ -217,6 +228,48 @@ def build_tables(runs, instructions, harness):
     return lines, printed, scale_rows, thread_data
 
 
+def crowd_relay_rows(runs):
+    """(title, live instances, module ns, direct ns, ratio, target or None) for every crowd relay
+    that ran, the largest crowd of each carrying its target."""
+    rows = []
+    for title, name, target in CROWD_RELAYS:
+        sizes = sorted(int(match.group(1)) for run in runs
+                       if (match := re.fullmatch(re.escape(name) + r"/module/(\d+)", run)))
+        for size in sizes:
+            module_ns = runs[f"{name}/module/{size}"]["real_time"]
+            direct_ns = runs[f"{name}/direct/{size}"]["real_time"]
+            rows.append((title, size, module_ns, direct_ns, module_ns / direct_ns,
+                         target if size == sizes[-1] and size > 1000 else None))
+    return rows
+
+
+def crowd_relay_table(runs):
+    lines, printed = [], []
+    rows = crowd_relay_rows(runs)
+    if not rows:
+        return lines, printed
+    lines.append("The relays of a host with many connections: each call goes to the next of many "
+                 "live instances, each with a stub and a client object of its own (allocated "
+                 "before the instances), in a random order fixed by a seed, against the same calls "
+                 "made directly on the same objects in the same order. With a thousand alive "
+                 "every block and object stays in the caches; with a million they do not, and "
+                 "each call misses on the client's or the stub's object, and through the module "
+                 "on the instance's block as well. The cold figure is taken with a million and "
+                 "not a hundred thousand: at 100000 the direct calls' objects sit at the edge of "
+                 "a shared machine's last-level cache, so their time, and every ratio to it, "
+                 "swings widely from one run to the next.")
+    lines.append("")
+    lines.append("| relay | live instances | module ns | direct ns | time ratio | time target |")
+    lines.append("| --- | --- | --- | --- | --- | --- |")
+    for title, size, module_ns, direct_ns, ratio, target in rows:
+        lines.append(f"| {title} | {size} | {fmt(module_ns, 2)} | {fmt(direct_ns, 2)} | "
+                     f"{fmt(ratio, 2)} | {verdict(ratio, target)} |")
+        printed.append(f"{title:36s} {size:8d} alive: module {module_ns:7.2f} ns  direct "
+                       f"{direct_ns:7.2f} ns  ratio {ratio:5.2f} {verdict(ratio, target)}")
+    lines.append("")
+    return lines, printed
+
+
 def speed_ups(thread_data):
     """(threads, module speed-up, floor speed-up, "met" or "MISSED") for every thread count, each
     side against its own run on the fewest threads."""
@@ -272,6 +325,12 @@ def headline(runs, instructions, scale_rows, thread_data):
         ("speed-up over one thread, module vs floor, by threads",
          "; ".join(threads_cells)),
     ]
+    cold = [row for row in crowd_relay_rows(runs) if row[5] is not None]
+    if cold:
+        rows.append((f"a host's `OnCall1` / a client's `Signal` among {cold[0][1]} live instances "
+                     f"in random order, against the same calls made directly",
+                     " / ".join(f"{fmt(ratio, 2)}x {verdict(ratio, target)}"
+                                for _, _, _, _, ratio, target in cold) + " (time)"))
     growth = next((run for name, run in runs.items() if name.startswith("registry_growth/")), None)
     if growth is not None:
         rows.append((f"the longest lock hold while {growth['run_name'].split('/')[1]} instances "
@@ -295,9 +354,13 @@ def main():
     lines, printed, scale_rows, thread_data = build_tables(runs, instructions, harness)
     model, cores = machine()
     load = ", ".join(f"{value:.2f}" for value in context.get("load_avg", []))
+    allowed = len(os.sched_getaffinity(0))
+    pinned = (f", run on {allowed} of them (so the runs on more threads share {allowed} cores)"
+              if allowed < context.get("num_cpus", allowed) else "")
     header = [f"Measured on {model}, {cores} cores, {context.get('date', '')[:10]}; Release "
-              f"build, {context.get('num_cpus', '?')} CPUs seen by the benchmark, load average "
-              f"{load or 'unknown'} when it started (a shared machine), median of repeated runs.",
+              f"build, {context.get('num_cpus', '?')} CPUs seen by the benchmark{pinned}, load "
+              f"average {load or 'unknown'} when it started (a shared machine), median of "
+              f"repeated runs.",
               ""]
 
     print("\n".join(printed))

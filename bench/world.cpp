@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,48 @@ class FloorCrowd final : public Crowd {
   std::vector<void*> instances_;
 };
 
+class RelayInstancesCrowd final : public Crowd {
+ public:
+  explicit RelayInstancesCrowd(std::size_t count) {
+    stubs_.reserve(count);
+    callbacks_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      stubs_.push_back(std::make_unique<BenchStub>(1));
+      callbacks_.push_back(std::make_unique<BenchEvtCallback>(static_cast<int32_t>(2 * i)));
+    }
+  }
+  void Populate() override {
+    const std::size_t count = stubs_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      BenchServiceStub::UseStubOnThisThread(stubs_[i].get());
+      TheWorld().service->CreateInstance(BenchWorld::kHandle, 0, static_cast<int32_t>(2 * i),
+                                         callbacks_[i].get(), TaskRunnerRef());
+    }
+    BenchServiceStub::UseStubOnThisThread(nullptr);
+    // Fisher-Yates over the standard's fixed generator, so that every platform draws one order.
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::mt19937 random(RelayCrowd::kOrderSeed);
+    for (std::size_t i = count; i > 1; --i) std::swap(order[i - 1], order[random() % i]);
+    for (const std::size_t i : order) {
+      lists_.listeners.push_back(stubs_[i]->LastListener());
+      lists_.callbacks.push_back(callbacks_[i].get());
+      lists_.instances.push_back(callbacks_[i]->InstProxy());
+      lists_.stubs.push_back(stubs_[i].get());
+    }
+  }
+  ~RelayInstancesCrowd() override {
+    for (const auto& stub : stubs_) stub->ReleaseAllListeners();
+    for (const auto& callback : callbacks_) callback->DropInstProxy();
+  }
+  const RelayCrowd& Lists() const { return lists_; }
+
+ private:
+  std::vector<std::unique_ptr<BenchStub>> stubs_;
+  std::vector<std::unique_ptr<BenchEvtCallback>> callbacks_;
+  RelayCrowd lists_;
+};
+
 CrowdKind crowd_kind = CrowdKind::kNone;
 std::size_t crowd_count = 0;
 double crowd_bytes_per_member = 0;
@@ -113,6 +156,8 @@ double UseCrowd(CrowdKind kind, std::size_t count) {
   TheWorld();
   if (kind == CrowdKind::kModuleInstances) {
     crowd = std::make_unique<ModuleCrowd>(count);
+  } else if (kind == CrowdKind::kRelayInstances) {
+    crowd = std::make_unique<RelayInstancesCrowd>(count);
   } else {
     crowd = std::make_unique<FloorCrowd>(count);
   }
@@ -128,6 +173,11 @@ double UseCrowd(CrowdKind kind, std::size_t count) {
   crowd_bytes_per_member =
       first_bytes_per_member.emplace(std::make_pair(kind, count), measured).first->second;
   return crowd_bytes_per_member;
+}
+
+const RelayCrowd& UseRelayCrowd(std::size_t count) {
+  UseCrowd(CrowdKind::kRelayInstances, count);
+  return static_cast<const RelayInstancesCrowd&>(*crowd).Lists();
 }
 
 IdsBesideCrowd::IdsBesideCrowd(std::size_t count, int32_t first)

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "bench/doubles.h"
 
@@ -28,13 +30,31 @@ struct BenchWorld {
 BenchWorld& TheWorld();
 
 // What is kept alive beside the instance a benchmark measures.
-enum class CrowdKind { kNone, kModuleInstances, kFloorEntries };
+enum class CrowdKind { kNone, kModuleInstances, kFloorEntries, kRelayInstances };
 
 // Makes `count` others of `kind` alive, filed under the even ids 0, 2, 4, ... beside the relay
 // instance (or, for the floor, its stand-in), after ending the crowd alive before, unless it is
 // already the one asked for. Answers the resident bytes that each member of the crowd added to
 // the process when it was made (0 for no crowd).
 double UseCrowd(CrowdKind kind, std::size_t count);
+
+// Live instances that each have a stub and an event callback of their own, as a host with many
+// connections has, for relays made where the caches are cold. Every stub and callback is
+// allocated before the first instance is made, then the instances in turn. The four lists name
+// the same instances in one order, shuffled by a fixed seed, so that a relay through the module
+// and the same call made directly reach the same client or stub object at the same position.
+struct RelayCrowd {
+  static constexpr uint32_t kOrderSeed = 20;
+
+  std::vector<VLongCnnListener*> listeners;     // what the host calls: the instance proxies
+  std::vector<VLongCnnEvtCallback*> callbacks;  // the client objects behind them
+  std::vector<VLongCnnInstProxy*> instances;    // what the client calls: the proxies' sinks
+  std::vector<VLongCnnStub*> stubs;             // the host objects behind them
+};
+
+// Makes `count` relay instances alive (ending any other crowd first, as UseCrowd does) unless
+// they are already the crowd alive, and answers them.
+const RelayCrowd& UseRelayCrowd(std::size_t count);
 
 // The ids of the instances that a benchmark measures beside a crowd of `count`: the odd ids
 // between the crowd's even ones (never a member's), a different one on every call, drawn across

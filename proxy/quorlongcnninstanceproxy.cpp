@@ -54,30 +54,46 @@ class CQuorLongCnnInstanceProxy::RelayGuard {
 
 namespace {
 
-CQuorLongCnnInstanceProxy::HeapBlock* BlockOfProxy(void* proxy) {
-  return reinterpret_cast<CQuorLongCnnInstanceProxy::HeapBlock*>(
-      static_cast<unsigned char*>(proxy) - offsetof(CQuorLongCnnInstanceProxy::HeapBlock, proxy));
+using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;
+
+static_assert(offsetof(HeapBlock, sink) == 0 &&
+                  offsetof(HeapBlock, proxy) == sizeof(InstProxySink) &&
+                  InstProxySink::OwnerOffset() == offsetof(HeapBlock, proxy),
+              "the sink opens the block and its proxy follows it directly");
+static_assert(HeapBlock::kHotBytes <= HeapBlock::kLineBytes, "the relays' fields fit one line");
+static_assert(HeapBlock::AllocationBytes() - sizeof(HeapBlock) <= 255,
+              "the placement fits its byte");
+
+HeapBlock* BlockOfProxy(void* proxy) {
+  return reinterpret_cast<HeapBlock*>(static_cast<unsigned char*>(proxy) -
+                                      offsetof(HeapBlock, proxy));
 }
 
-CQuorLongCnnInstanceProxy::HeapBlock* BlockOfSink(void* sink) {
-  return reinterpret_cast<CQuorLongCnnInstanceProxy::HeapBlock*>(
-      static_cast<unsigned char*>(sink) - offsetof(CQuorLongCnnInstanceProxy::HeapBlock, sink));
+HeapBlock* BlockOfSink(void* sink) {
+  return reinterpret_cast<HeapBlock*>(static_cast<unsigned char*>(sink) -
+                                      offsetof(HeapBlock, sink));
 }
 
 }  // namespace
 
 void CQuorLongCnnInstanceProxy::HeapBlock::Release() {
   if (--parts == 0) {
+    unsigned char* const allocation = reinterpret_cast<unsigned char*>(this) - placement;
     this->~HeapBlock();
-    ::operator delete(this);
+    ::operator delete(allocation);
   }
 }
 
 void* CQuorLongCnnInstanceProxy::operator new(std::size_t /*size*/) {
   // Until the constructor places the sink, the proxy is the block's only part: a constructor that
   // throws before that frees the block on its own.
-  auto* block = new (::operator new(sizeof(HeapBlock))) HeapBlock;
+  auto* const allocation =
+      static_cast<unsigned char*>(::operator new(HeapBlock::AllocationBytes()));
+  const std::size_t placement =
+      HeapBlock::PlacementIn(reinterpret_cast<std::uintptr_t>(allocation));
+  auto* block = new (allocation + placement) HeapBlock;
   block->parts = 1;
+  block->placement = static_cast<unsigned char>(placement);
   return block->proxy;
 }
 
@@ -126,14 +142,14 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t instanceHandle, in
   // built in the proxy's own block; its constructor writes every field, so it is not
   // value-initialised (that would clear it first).
   sink = new (BlockOfProxy(this)) Sink;
-  sink->SetOwner(this);
+  sink->SetOwner();
   evtCallback = client;
   stub = hostStub;
   owner = service;
-  sink->Bind<InstProxySink::kExchange, &CQuorLongCnnInstanceProxy::Exchange>();
-  sink->Bind<InstProxySink::kQueryFlag, &CQuorLongCnnInstanceProxy::QueryFlag>();
-  sink->Bind<InstProxySink::kStop, &CQuorLongCnnInstanceProxy::Stop>();
-  sink->Bind<InstProxySink::kSignal, &CQuorLongCnnInstanceProxy::Signal>();
+  sink->Bind<InstProxySink::kExchange>();
+  sink->Bind<InstProxySink::kQueryFlag>();
+  sink->Bind<InstProxySink::kStop>();
+  sink->Bind<InstProxySink::kSignal>();
   SinkResetOnUnwind unbuilt(*sink);
   evtCallback->SetInstProxy(sink.get());
   evtCallback->GetKey(&key);

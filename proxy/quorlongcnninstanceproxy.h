@@ -9,6 +9,29 @@
 // block is freed when the later of the two is destroyed, the proxy by its stub's last release,
 // the sink by the last release of whoever still holds it (the proxy, or a client that kept it).
 //
+// The block is laid out so that each relay reads one cache line of the module's own, whichever
+// instance has traffic (offsets on 64 bits, then 32 bits):
+//
+//    0  0  sink: table pointer    | a client's call reads the sink's table pointer and links,
+//    8  4  sink: count            | then the proxy's `stub`;
+//   12  8  sink: links            | a host's event reads the proxy's table pointer, then
+//   16 12  proxy: table pointer   | `evtCallback`: all of it within the block's first
+//   24 16  proxy: count           | HeapBlock::kHotBytes (48 on 64 bits, 32 on 32 bits)
+//   28 20  proxy: handle          |
+//   32 24  proxy: evtCallback     |
+//   40 28  proxy: stub            |
+//   48 32  proxy: id, key, owner, sink, attachWatch; then the block's parts and placement
+//
+// The sink comes first so that it reaches the proxy at a fixed distance (no owner pointer). The
+// allocation is kHotBytes less one alignment step larger than the block, and the block is placed
+// inside it where its first kHotBytes do not cross a 64-byte line (HeapBlock::PlacementIn); the
+// rest of the block may. The relay guard's count and the block's part count are read by no event
+// or client call other than a state change.
+//
+// Rule: `evtCallback` and `stub` stay the proxy's first fields after `handle`, and nothing is put
+// before them or into the sink; a new field goes after `sink`. The layout test checks every
+// proxy it builds for this.
+//
 // Rule: the stub's reference from AttachListener decides a proxy's life, and the release that
 // brings the count to 0 destroys it. The module keeps no reference to a proxy: the only one it
 // takes is the relay guard's, for the length of one relayed state change, and that one is given
@@ -92,18 +115,20 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
   class Sink;
   class SinkResetOnUnwind;
 
+  // The hot fields first (see the layout above), then the rest.
   uint32_t handle;
-  int32_t id;
-  int32_t key;
   RefPtr<VLongCnnEvtCallback> evtCallback;
   RefPtr<VLongCnnStub> stub;
+  int32_t id;
+  int32_t key;
   IInstanceProxyOwner* owner;
   RefPtr<InstProxySink> sink;
   // While the creation attaches the proxy: its watch's flag, which the destructor sets.
   bool* attachWatch;
 };
 
-// The sink that lives in its proxy's block; only its deallocation differs from InstProxySink's.
+// The sink that lives in its proxy's block, directly before the proxy; it adds to InstProxySink
+// only where it is allocated and how it is given back.
 class CQuorLongCnnInstanceProxy::Sink final : public InstProxySink {
  public:
   static void* operator new(std::size_t size, HeapBlock* block);
@@ -113,15 +138,34 @@ class CQuorLongCnnInstanceProxy::Sink final : public InstProxySink {
   static void operator delete(void* sink, HeapBlock* block);
 };
 
-// The proxy first, then its sink, then how many of the two are alive in the block.
+// The sink first, then its proxy, then how many of the two are alive in the block and how far the
+// block sits into its allocation.
 struct CQuorLongCnnInstanceProxy::HeapBlock {
-  alignas(CQuorLongCnnInstanceProxy) unsigned char proxy[sizeof(CQuorLongCnnInstanceProxy)];
   alignas(Sink) unsigned char sink[sizeof(Sink)];
+  alignas(CQuorLongCnnInstanceProxy) unsigned char proxy[sizeof(CQuorLongCnnInstanceProxy)];
   // Plain, like every count of the module: the proxy and its sink are released one thread at a
   // time (the sink's own count demands it).
   int parts;
+  unsigned char placement;
 
-  // Counts one part out, and frees the block with the last one.
+  // The cache line of every x86 processor, and how many of the block's first bytes the relays
+  // read: the sink, then the proxy's table pointer, count and handle, evtCallback and stub.
+  static constexpr std::size_t kLineBytes = 64;
+  static constexpr std::size_t kHotBytes =
+      sizeof(Sink) + sizeof(void*) + 2 * sizeof(uint32_t) + 2 * sizeof(void*);
+  // What is allocated for one block: room to move it up to the next place where its hot bytes
+  // fit a line, from any address that the allocator aligns to at least the block's alignment.
+  static constexpr std::size_t AllocationBytes() {
+    return sizeof(HeapBlock) + kHotBytes - alignof(HeapBlock);
+  }
+
+  // How far into an allocation at `address` the block starts.
+  static constexpr std::size_t PlacementIn(std::uintptr_t address) {
+    const std::size_t into_line = address % kLineBytes;
+    return into_line + kHotBytes <= kLineBytes ? 0 : kLineBytes - into_line;
+  }
+
+  // Counts one part out, and frees the allocation with the last one.
   void Release();
 };
 

@@ -116,6 +116,18 @@ struct InstanceProxyInspector {
   static uint32_t Handle(const CQuorLongCnnInstanceProxy& proxy) { return proxy.handle; }
   static int32_t Id(const CQuorLongCnnInstanceProxy& proxy) { return proxy.id; }
   static int32_t Key(const CQuorLongCnnInstanceProxy& proxy) { return proxy.key; }
+  // Where the fields that the relays read sit.
+  static const void* EvtCallbackField(const CQuorLongCnnInstanceProxy& proxy) {
+    return &proxy.evtCallback;
+  }
+  static const void* StubFieldEnd(const CQuorLongCnnInstanceProxy& proxy) {
+    return &proxy.stub + 1;
+  }
+};
+
+struct InstProxySinkInspector {
+  // Where the bits that a client's call tests sit.
+  static const void* Links(const InstProxySink& sink) { return &sink.reaching_; }
 };
 
 // The reference count of a counted object or a task runner: the 32-bit value that follows the

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "contracts/inst_proxy_sink.h"
 #include "contracts/quorlongcnn.h"
@@ -13,6 +15,7 @@
 #include "proxy/quorlongcnninstanceproxy.h"
 #include "proxy/quorlongcnnproxyservice.h"
 #include "testing_kit/recording_client.h"
+#include "tests/inspectors.h"
 
 namespace {
 
@@ -218,11 +221,66 @@ TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
   // The proxy: the listener's table pointer and count, then its seven fields and the watch of its
   // attachment.
   EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 64u : 40u);
-  // The sink: table pointer, count, owner link and four bindings of one function pointer each.
-  EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 56u : 28u);
+  // The instance sink: table pointer, count and links; the request listener's: table pointer,
+  // count, owner link and two bindings of one function pointer each.
+  EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 16u : 12u);
   EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 40u : 20u);
-  // The proxy and its sink in one block with the count of its live parts: one allocation.
-  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy::HeapBlock), sizeof(void*) == 8 ? 128u : 72u);
+  // The sink and its proxy in one block with the count of its live parts and its placement; the
+  // allocation has room to place it: 128 bytes on 64 bits (glibc's 144-byte class with its header;
+  // the watch's pointer took it out of the 128-byte one), 88 on 32 bits.
+  using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;
+  EXPECT_EQ(sizeof(HeapBlock), sizeof(void*) == 8 ? 88u : 60u);
+  EXPECT_EQ(HeapBlock::AllocationBytes(), sizeof(void*) == 8 ? 128u : 88u);
+}
+
+// From an allocation at any address that the allocator may hand out, the block is placed where
+// the bytes that the relays read share one cache line, and it still fits the allocation.
+TEST(Layout, BlockPlacementKeepsTheRelaysFieldsOnOneLine) {
+  using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;
+  for (std::uintptr_t address = 4096; address < 4096 + 2 * HeapBlock::kLineBytes;
+       address += alignof(HeapBlock)) {
+    const std::size_t placement = HeapBlock::PlacementIn(address);
+    const std::uintptr_t block = address + placement;
+    EXPECT_EQ(block % alignof(HeapBlock), 0u) << address;
+    EXPECT_EQ(block / HeapBlock::kLineBytes,
+              (block + HeapBlock::kHotBytes - 1) / HeapBlock::kLineBytes)
+        << address;
+    EXPECT_LE(placement + sizeof(HeapBlock), HeapBlock::AllocationBytes()) << address;
+  }
+}
+
+// Live proxies, allocated at addresses moved by spacers in between: what the host's events read
+// (the proxy's table pointer and evtCallback) and what the client's calls read (the sink's table
+// pointer and links, the proxy's stub) lie in the block's first kHotBytes, on one line. A field
+// moved out of that part of the proxy or the sink fails here.
+TEST(Layout, EveryRelayReadsOneLineOfItsBlock) {
+  using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;
+  const auto line = [](const void* at) {
+    return reinterpret_cast<std::uintptr_t>(at) / HeapBlock::kLineBytes;
+  };
+  const auto bytes = [](const void* at) { return static_cast<const unsigned char*>(at); };
+  auto client = RefPtr<quorlongcnn_testing::RecordingEvtCallback>(
+      new quorlongcnn_testing::RecordingEvtCallback("client", nullptr));
+  std::vector<CQuorLongCnnInstanceProxy*> proxies;
+  std::vector<std::unique_ptr<unsigned char[]>> spacers;
+  for (int i = 0; i < 64; ++i) {
+    auto* proxy = new CQuorLongCnnInstanceProxy(7, i, client.get(), nullptr, nullptr);
+    proxy->AddRef();
+    proxies.push_back(proxy);
+    spacers.emplace_back(new unsigned char[8 + 8 * (i % 8)]);
+
+    const auto* sink = static_cast<const InstProxySink*>(client->instance());
+    const unsigned char* const block = bytes(sink);
+    const void* const last_hot = bytes(InstanceProxyInspector::StubFieldEnd(*proxy)) - 1;
+    EXPECT_EQ(bytes(proxy), block + sizeof(InstProxySink)) << i;
+    EXPECT_LE(bytes(InstanceProxyInspector::StubFieldEnd(*proxy)), block + HeapBlock::kHotBytes)
+        << i;
+    EXPECT_LE(bytes(InstanceProxyInspector::EvtCallbackField(*proxy)), last_hot) << i;
+    EXPECT_LT(bytes(InstProxySinkInspector::Links(*sink)), bytes(proxy)) << i;
+    EXPECT_EQ(line(block), line(last_hot)) << i;
+  }
+  for (CQuorLongCnnInstanceProxy* proxy : proxies) proxy->Release();
+  client->DropInstance();
 }
 
 }  // namespace
