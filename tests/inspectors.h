@@ -60,7 +60,10 @@ struct IdTableInspector {
     const uint32_t mask = capacity - 1;
     uint32_t empty = 0;
     while (empty < capacity && table.slots_[empty].value != nullptr) ++empty;
-    if (empty == capacity) return false;
+    if (empty == capacity) {
+      used = capacity;
+      return false;
+    }
     uint32_t run_start = 0;  // the first slot of the run being walked
     bool reachable = true;
     for (uint32_t step = 1; step <= capacity; ++step) {
