@@ -4,7 +4,8 @@ table and the plot data.
 
 Reads the timing program's JSON (medians of repeated runs) and the instruction counter's figures
 (instructions per operation, measuring loop subtracted), prints every pair with both sides and
-the ratio, and writes docs/performance.md, the plot data and the README's few headline figures.
+the ratio, and writes docs/performance.md (the headline figures first), the plot data and the
+README's one-line summary.
 Rule: every figure written comes from the two inputs of this run; nothing is typed in by hand.
 """
 import argparse
@@ -283,8 +284,8 @@ def speed_ups(thread_data):
 
 
 def headline(runs, instructions, scale_rows, thread_data):
-    """The README's few lines: the figures a host or client asks about first, with their targets.
-    The tables behind them are in docs/performance.md."""
+    """The figures a host or client asks about first, with their targets: the top of
+    docs/performance.md, above the tables behind them."""
     def ratio(module, other):
         module_ir, other_ir = instructions.get(module), instructions.get(other)
         return module_ir / other_ir if module_ir and other_ir else None
@@ -341,6 +342,17 @@ def headline(runs, instructions, scale_rows, thread_data):
     return lines
 
 
+def summary(runs, instructions, scale_rows):
+    """The README's one line: what an instance costs, the figure asked about first; every other
+    figure is in docs/performance.md."""
+    life = instructions.get("instance_life/module")
+    allocations = runs["instance_life/module"]["heap_allocations"]
+    largest = scale_rows[-1]
+    return (f"An instance's life costs {fmt(life)} instructions and {allocations:g} heap block, and "
+            f"a live instance {largest[3]:.0f} resident bytes with {largest[0]} alive; every "
+            "figure with its target: [docs/performance.md](docs/performance.md).")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--timings", required=True)
@@ -366,9 +378,11 @@ def main():
     print("\n".join(printed))
     docs = Path(args.docs)
     docs.mkdir(parents=True, exist_ok=True)
+    short = headline(runs, instructions, scale_rows, thread_data)
     (docs / "performance.md").write_text(
         "# Performance\n\nWritten by `bash scripts/bench.sh`; do not edit by hand.\n\n"
-        + "\n".join(header + lines) + "\n")
+        + "\n".join(header + ["## The figures asked about first", ""] + short
+                     + ["", "## Every pair", ""] + lines) + "\n")
     (docs / "scale.dat").write_text(
         "# others_alive module_ns floor_ns\n"
         + "".join(f"{max(o, 1)} {m:.2f} {f:.2f}\n" for o, m, f, _, _ in scale_rows))
@@ -382,8 +396,8 @@ def main():
     if begin in text and end in text:
         before, rest = text.split(begin, 1)
         _, after = rest.split(end, 1)
-        short = headline(runs, instructions, scale_rows, thread_data)
-        readme.write_text(before + begin + "\n" + "\n".join(header + short) + "\n" + end + after)
+        readme.write_text(before + begin + "\n" + summary(runs, instructions, scale_rows) + "\n"
+                          + end + after)
     else:
         print(f"{readme}: no performance markers, left unchanged", file=sys.stderr)
 

@@ -35,6 +35,13 @@ set(CPACK_PACKAGE_NAME quorlongcnn)
 set(CPACK_PACKAGE_VENDOR "the QuorLongCnn authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Long-connection proxy module and its host base library")
 set(CPACK_PACKAGE_FILE_NAME "quorlongcnn-${PROJECT_VERSION}-${QUORLONGCNN_PACKAGE_FLAVOUR}")
+# A build of another type than Release (the mingw and msvc-cross presets are Debug builds for the
+# tests) says so in its archive's name, so it never takes the name of the archive that ships.
+if(CMAKE_BUILD_TYPE AND NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  string(TOLOWER "${CMAKE_BUILD_TYPE}" _quorlongcnn_build_type)
+  string(APPEND CPACK_PACKAGE_FILE_NAME "-${_quorlongcnn_build_type}")
+  unset(_quorlongcnn_build_type)
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/archives)
 # One folder at the archive's top, named like the archive, so unpacking never spills files.

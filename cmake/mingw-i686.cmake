@@ -18,6 +18,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The packages a build names itself (CMAKE_PREFIX_PATH: an install of ours, an unpacked archive)
+# hold target files wherever they lie, so each is a root of its own and find_package finds them
+# as given; the building machine's own packages under /usr stay out of the search.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+  string(REPLACE ":" ";" _environment_prefixes "$ENV{CMAKE_PREFIX_PATH}")
+  list(APPEND CMAKE_FIND_ROOT_PATH ${_environment_prefixes})
+endif()
 
 find_program(QUORLONGCNN_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLONGCNN_WINE})

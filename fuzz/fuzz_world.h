@@ -92,7 +92,8 @@ enum class Reaction : uint8_t {
 };
 
 // The callout that throws, once, although no exception should cross an interface call: each of
-// the README's table of exceptions at the boundary but those of destructors, which end the process.
+// the table of exceptions at the boundary (docs/exceptions.md) but those of destructors, which end
+// the process.
 enum class Callout : uint8_t {
   kNone,
   kCreateStub,  // after handing back the stub with its reference

@@ -8,5 +8,13 @@ abi_libraries=(
   "proxy/libquorlongcnn.so:libquorlongcnn.abi"
   "host_base/libBase.so:libBase.abi"
 )
-# No build paths in the record, so it is the same on every machine and in every worktree.
-abi_dump_options=(--no-corpus-path --no-comp-dir-path --short-locs --drop-undefined-syms)
+# No build paths and no source locations in the record, and type ids derived from the types
+# themselves: the record is the same on every machine and in every worktree, does not change when
+# a line moves in a source file, and an intended change rewrites only what it changed.
+abi_dump_options=(--no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash
+  --drop-undefined-syms)
+
+# abi_record LIBRARY RECORD: writes LIBRARY's interface to RECORD.
+abi_record() {
+  abidw "${abi_dump_options[@]}" --out-file "$2" "$1"
+}

@@ -85,10 +85,8 @@ else
     include/testing_kit/fake_host.h lib/pkgconfig/quorlongcnn-testing.pc
 fi
 
-# find_package. A cross toolchain re-roots the package search; the package is named directly.
-found=(-DCMAKE_PREFIX_PATH="$root")
-[ -n "$toolchain" ] && found+=(-DQuorLongCnn_DIR="$root/lib/cmake/QuorLongCnn")
-cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" "${found[@]}" \
+# find_package, through CMAKE_PREFIX_PATH alone (the cross toolchains take it for the target's).
+cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" -DCMAKE_PREFIX_PATH="$root" \
   -DCMAKE_BUILD_TYPE=Release -DQUORLONGCNN_CONSUMER_WITH_KIT="$kit" \
   "${consumer_arguments[@]}" >/dev/null
 cmake --build "$work/consumer" -j "$jobs" >/dev/null

@@ -11,6 +11,7 @@ expected=(
   "README.md examples/consumer/counting_client.h"
   "docs/client-guide.md examples/consumer/counting_client_test.cpp"
   "docs/test-kit.md examples/consumer/client_test.cpp"
+  "docs/test-kit.md examples/consumer/relay_client.h"
 )
 shown="$(mktemp)"
 trap 'rm -f "$shown"' EXIT

@@ -9,6 +9,6 @@ mkdir -p "$abi_baseline_dir"
 for entry in "${abi_libraries[@]}"; do
   library="$abi_build_dir/${entry%%:*}"
   record="$abi_baseline_dir/${entry##*:}"
-  abidw "${abi_dump_options[@]}" --out-file "$record" "$library"
+  abi_record "$library" "$record"
   echo "recorded $library -> $record"
 done

@@ -5,7 +5,7 @@
 //   TEST_F(FakeHostFixture, ...) {            // or: ScopedFakeHost fake(&trace);
 //     service->CreateInstance(7, 0, 3, client.get(), TaskRunnerRef());
 //     host.stub(0).FireStateChanged(7, 3, kLongCnnStateNewHandle);
-//   }                                          // instances ended, callback and stub removed
+//   }                                          // instances ended quietly, callback and stub gone
 //
 // Rule: the service is one per process and outlives every test, so a test never leaves a stub or
 // a callback in it; the trace handed in must outlive the ScopedFakeHost.
@@ -26,6 +26,8 @@ namespace quorlongcnn_testing {
 /// the request callback (by registering none, through the fake host, even if the test installed
 /// another service stub meanwhile), removes the service stub and lets go of the fake host, whose
 /// stubs then let go of their listeners: every instance still open ends there.
+/// That teardown is quiet: the instances it ends log no destruction message (the minimum log
+/// level is raised to kQuietDestruction for it, and given back after).
 class ScopedFakeHost {
  public:
   /// `trace` may be null: then nothing is recorded. `name` starts the host's trace lines.

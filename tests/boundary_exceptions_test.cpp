@@ -1,6 +1,6 @@
 // A host or client whose callout throws, although no exception should cross an interface call:
 // the exception reaches the caller of the module unchanged, the registry's lock is free again,
-// and what is left behind is exactly what the README's table says, with every reference given
+// and what is left behind is exactly what docs/exceptions.md says, with every reference given
 // back or still owned by someone who will give it back. Run under AddressSanitizer (and leak
 // checking), every row of that table is one case here.
 #include <gtest/gtest.h>

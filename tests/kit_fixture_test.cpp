@@ -54,6 +54,9 @@ TEST(ScopedFakeHost, EndsTheInstancesATestLeftOpenAndRemovesTheHost) {
   EXPECT_THAT(teardown, Contains("stub1.DetachListener(7, 3)"));
   EXPECT_THAT(teardown, Contains("stub1.~FakeStub()"));
   EXPECT_THAT(Registry(), IsEmpty());
+  // Quietly: no destruction message from the teardown, and the level it found given back.
+  EXPECT_EQ(log.messages(), 0);
+  EXPECT_EQ(logging::GetMinLogLevel(), 0);
 
   // The client's instance answers by itself now, and the service has no host left.
   ASSERT_NE(client->instance(), nullptr);

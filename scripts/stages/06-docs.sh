@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# First the link and command checker itself, on a small tree with one fault of each kind.
+# First the link, command and block checker itself, on a small tree with one fault of each kind.
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
 mkdir -p "$trial/docs" "$trial/scripts/stages" "$trial/.ci"
@@ -16,17 +16,20 @@ echo 'true' >"$trial/scripts/stages/20-undescribed.sh"
 printf '# Contributing\n\n`10-build.sh` builds.\n' >"$trial/docs/CONTRIBUTING.md"
 printf '%s\n' '# Trial' '[fine](docs/CONTRIBUTING.md#contributing) [gone](docs/gone.md)' \
   '[no heading](docs/CONTRIBUTING.md#nowhere)' '```sh' 'make all  # run by a stage' \
-  'bash scripts/stages/10-build.sh' 'make something-nothing-runs' '```' >"$trial/README.md"
+  'bash scripts/stages/10-build.sh' 'make something-nothing-runs' '```' \
+  '<!-- not run by CI: a fragment -->' '```cpp' 'int fine;' '```' '```cmake' 'project(x)' '```' \
+  >"$trial/README.md"
 if python3 scripts/check-docs.py "$trial" >"$trial/out" 2>"$trial/errors"; then
-  echo "check-docs.py passed a tree with four faults" >&2
+  echo "check-docs.py passed a tree with five faults" >&2
   exit 1
 fi
 for fault in 'docs/gone.md does not exist' 'no heading #nowhere' \
-  '`make something-nothing-runs` is shown' 'stage 20-undescribed.sh is not described'; do
+  '`make something-nothing-runs` is shown' 'stage 20-undescribed.sh is not described' \
+  'README.md:13: a cmake block that CI neither builds nor compares'; do
   grep -qF "$fault" "$trial/errors" || { echo "check-docs.py missed: $fault" >&2; exit 1; }
 done
-if [ "$(wc -l <"$trial/errors")" != 4 ]; then
-  echo "check-docs.py found more than the four faults:" >&2
+if [ "$(wc -l <"$trial/errors")" != 5 ]; then
+  echo "check-docs.py found more than the five faults:" >&2
   cat "$trial/errors" >&2
   exit 1
 fi

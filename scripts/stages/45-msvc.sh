@@ -55,7 +55,7 @@ done
 version="$(head -n 1 VERSION)"
 rm -rf build/msvc-cross/archives build/msvc-cross/unpacked
 (cd build/msvc-cross && cpack >/dev/null)
-archive="build/msvc-cross/archives/quorlongcnn-$version-windows-x86-msvc-check.zip"
+archive="build/msvc-cross/archives/quorlongcnn-$version-windows-x86-msvc-check-debug.zip"
 if [ ! -f "$archive" ]; then
   echo "cpack made no $archive" >&2
   exit 1
@@ -76,7 +76,7 @@ consumer="$PWD/build/msvc-cross/consumer"
 rm -rf "$consumer"
 cmake -S windows/msvc/consumer -B "$consumer" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc-i686-clang.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DQuorLongCnn_DIR="$unpacked/lib/cmake/QuorLongCnn" >/dev/null
+  -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$consumer" -j "$jobs"
 WINEPATH="$unpacked/bin" ctest --test-dir "$consumer" --output-on-failure
 echo "Visual C++ flavour: checks passed, installed, archived, consumer built against the unpacked" \

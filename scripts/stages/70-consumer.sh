@@ -21,7 +21,6 @@ if [ -z "$toolchain" ]; then
 fi
 
 cross=()
-consumer_cross=()
 if [ -n "$toolchain" ]; then
   toolchain="$(realpath "$toolchain")"
   cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
@@ -29,9 +28,9 @@ if [ -n "$toolchain" ]; then
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build "$work/googletest" -j "$jobs" >/dev/null
   cmake --install "$work/googletest" >/dev/null
-  # A cross toolchain re-roots the package search; point at the prefix's packages directly.
-  cross+=(-DGTest_DIR="$prefix/lib/cmake/GTest")
-  consumer_cross=(-DQuorLongCnn_DIR="$prefix/lib/cmake/QuorLongCnn")
+  # The toolchain searches only the target's files, and takes CMAKE_PREFIX_PATH for the target's:
+  # GoogleTest and our package are found there, as a host's own build would find them.
+  cross+=(-DCMAKE_PREFIX_PATH="$prefix")
 fi
 
 cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
@@ -40,7 +39,7 @@ cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/build" -j "$jobs"
 cmake --install "$work/build" >/dev/null
 
-cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" "${consumer_cross[@]}" \
+cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" -j "$jobs"
 
@@ -79,14 +78,56 @@ for module in quorlongcnn quorlongcnn-testing; do
   fi
 done
 read -r -a module_flags <<<"$(pkg-config --cflags --libs quorlongcnn)"
-read -r -a testing_flags <<<"$(pkg-config --cflags --libs quorlongcnn-testing gmock_main)"
 c++ -std=c++17 -Wall -Wextra -Werror -o "$work/pc_host_and_client" \
   examples/consumer/host_and_client.cpp "${module_flags[@]}" -Wl,-rpath,"$prefix/lib"
-c++ -std=c++17 -Wall -Wextra -Werror -o "$work/pc_client_test" \
-  examples/consumer/client_test.cpp "${testing_flags[@]}" -Wl,-rpath,"$prefix/lib"
 "$work/pc_host_and_client" >/dev/null
-"$work/pc_client_test" --gtest_brief=1
+# The kit test's pkg-config line of docs/test-kit.md, as it stands there.
+source scripts/page-blocks.sh
+page_work="$work/pages"
+page_paths=("/opt/quorlongcnn=$prefix")
+mkdir -p "$page_work/kit-test"
+cp examples/consumer/client_test.cpp examples/consumer/relay_client.h "$page_work/kit-test/"
+run_page_block docs/test-kit.md pkg-config-test "$page_work/kit-test"
+grep -q 'PASSED' "$page_work/pkg-config-test.log"
+# The kit test's CMake lines of docs/test-kit.md, in a project of their own.
+mkdir -p "$page_work/kit-cmake"
+cp examples/consumer/client_test.cpp examples/consumer/relay_client.h "$page_work/kit-cmake/"
+{
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(kit_test LANGUAGES CXX)\n'
+  cat "$(page_block docs/test-kit.md kit-cmake)"
+} >"$page_work/kit-cmake/CMakeLists.txt"
+cmake -S "$page_work/kit-cmake" -B "$page_work/kit-cmake/build" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$page_work/kit-cmake/build" >/dev/null
+"$page_work/kit-cmake/build/client_test" --gtest_brief=1
+# The client guide's C++ lines: the request callback's signature overrides (with warnings as
+# errors), and a client made outside the kit starts with the one reference of its RefPtr.
+{
+  printf '#include "contracts/quorlongcnn.h"\n#include "counting_client.h"\n'
+  printf 'class Callback : public VBeLongCnnRequestCallback {\n public:\n'
+  cat "$(page_block docs/client-guide.md on-be-requested)"
+  printf '};\nbool Callback::OnBeRequested(LongCnnGuid, uint32_t, uint32_t, uint32_t) {\n'
+  printf '  return true;\n}\nint main() {\n  RefPtr<Callback> callback(new Callback);\n'
+  cat "$(page_block docs/client-guide.md create-client)"
+  printf '  return client->HasOneRef() && callback->HasOneRef() ? 0 : 1;\n}\n'
+} >"$page_work/client_guide.cpp"
+c++ -std=c++17 -Wall -Wextra -Werror -Iexamples/consumer -o "$page_work/client_guide" \
+  "$page_work/client_guide.cpp" "${module_flags[@]}" -Wl,-rpath,"$prefix/lib"
+"$page_work/client_guide"
+echo "docs/client-guide.md and docs/test-kit.md: their C++ and CMake lines built and run"
 
 # The API reference over the installed headers; any warning fails the target.
 cmake --build "$work/build" --target docs
-echo "package $version: installed, consumer built and run (CMake and pkg-config), docs built"
+# Its main page links to the guides, which are pages of the reference itself.
+html="$work/build/docs/html"
+mapfile -t guides < <(grep -o 'href="md_[A-Za-z_]*\.html"' "$html/index.html" | sort -u |
+  sed 's/href="\(.*\)"/\1/')
+for guide in md_docs_contract.html md_docs_client_guide.html md_docs_test_kit.html; do
+  printf '%s\n' "${guides[@]}" | grep -qx "$guide" ||
+    { echo "API reference: the main page has no link to $guide" >&2; exit 1; }
+done
+for guide in "${guides[@]}"; do
+  [ -f "$html/$guide" ] || { echo "API reference: the main page links to a missing $guide" >&2; exit 1; }
+done
+echo "package $version: installed, consumer built and run (CMake and pkg-config), docs built" \
+  "with ${#guides[@]} guides linked from the main page"

@@ -4,44 +4,27 @@
 # in it, and examples/consumer/host_and_client.cpp (with its relay_client.h) is the `host.cpp`
 # they build. In order: the install chain (a Release build with our tests, the tests, the install)
 # on a copy of the sources that does not compile, which must fail and install nothing; the same
-# chain on a good copy; the archive; the installed package used through find_package, pkg-config
+# chain on a good copy in which the presets' folders exist already, as after the README's test
+# command, installing the API reference as the README says; the archive; the installed package used through find_package, pkg-config
 # and FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as
 # a newer compiler would), which must still build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-work="$PWD/build/readme-install"
+source scripts/page-blocks.sh
+page_work="$PWD/build/readme-install"
+work="$page_work"
 rm -rf "$work"
 mkdir -p "$work"
 prefix="$work/prefix"
-readme="$PWD/README.md"
-extract="$PWD/scripts/readme-block.sh"
-block() {  # NAME: the block, into $work/NAME.block, and its path
-  bash "$extract" "$1" "$readme" | sed "s|/opt/quorlongcnn|$prefix|g" >"$work/$1.block"
-  echo "$work/$1.block"
-}
-copy_sources() {
-  mkdir -p "$1"
-  git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C "$1"
-}
+page_paths=("/opt/quorlongcnn=$prefix")
+block() { page_block README.md "$1"; }
+run_block() { run_page_block README.md "$2" "$1"; }
 # A consumer project: the README's CMakeLists.txt (if any) and the program it builds.
 consumer() {  # FOLDER [CMAKE_BLOCK]
   mkdir -p "$1"
   cp examples/consumer/host_and_client.cpp "$1/host.cpp"
   cp examples/consumer/relay_client.h "$1/"
   if [ $# -gt 1 ]; then cp "$(block "$2")" "$1/CMakeLists.txt"; fi
-}
-# The shell blocks run without -e, as a reader's shell would: their own chains must stop them.
-# Their output goes to NAME.log, shown when the block fails.
-run_block() {  # FOLDER NAME
-  local script
-  script="$(block "$2")"
-  if ! (cd "$1" && bash "$script") >"$work/$2.log" 2>&1; then
-    cat "$work/$2.log"
-    echo "README block '$2' failed (output above)" >&2
-    exit 1
-  fi
-  echo "README block '$2': ran"
 }
 jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
@@ -62,11 +45,26 @@ grep -q 'a build that fails' "$work/broken.log"
 echo "README install: a failed build stops the chain, nothing installed"
 rm -rf "$work/broken"
 
+# The README's order: its test command has configured every preset first. The install's build
+# folder is none of theirs, so the install is the plain build the README describes, with the API
+# reference.
+install_dir="$(sed -n 's|^cmake -S \. -B \([^ ]*\) .*|\1|p' "$(block install)")"
+if python3 -c 'import json, sys; sys.exit(any(p.get("binaryDir", "").endswith("/" + sys.argv[1])
+    for p in json.load(open("CMakePresets.json"))["configurePresets"]))' "$install_dir"; then
+  echo "README install: its build folder $install_dir is no preset's"
+else
+  echo "README install: its build folder $install_dir is also a preset's" >&2
+  exit 1
+fi
 copy_sources "$work/src"
+(cd "$work/src" && cmake --preset release >/dev/null)
 run_block "$work/src" install
 grep -E 'tests passed' "$work/install.log"
+for file in share/doc/quorlongcnn/html/index.html share/doc/quorlongcnn/LICENSE; do
+  [ -f "$prefix/$file" ] || { echo "README install: no $file in the prefix" >&2; exit 1; }
+done
 run_block "$work/src" archive
-ls "$work"/src/build/release/archives/quorlongcnn-*.tar.gz
+ls "$work/src/$install_dir"/archives/quorlongcnn-*.tar.gz
 
 consumer "$work/find_package" find_package
 run_block "$work/find_package" find_package-build
@@ -105,4 +103,23 @@ if [ "$warnings" = 0 ]; then
 fi
 "$work/add_subdirectory/warned/my_host" >/dev/null 2>&1
 echo "README install: a plain build with $warnings warnings in our sources built and ran"
+
+# The README's prerequisites: without GoogleTest a default configure stops with a message that
+# names the packages and the options that do without it, and with those options it configures.
+without_options=(-DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_TESTING_KIT=OFF)
+if cmake -S . -B "$work/no-gtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >"$work/no-gtest.log" 2>&1; then
+  echo "README prerequisites: a configure without GoogleTest went through" >&2
+  exit 1
+fi
+message="$(tr -s ' \n' '  ' <"$work/no-gtest.log")"
+for expected in 'libgtest-dev libgmock-dev' "${without_options[*]}"; do
+  grep -qF -- "$expected" <<<"$message" ||
+    { cat "$work/no-gtest.log"; echo "README prerequisites: no '$expected' above" >&2; exit 1; }
+done
+grep -qF -- "\`${without_options[*]}\`" README.md
+rm -rf "$work/no-gtest"
+cmake -S . -B "$work/no-gtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  "${without_options[@]}" >/dev/null
+echo "README prerequisites: without GoogleTest the configure names what to install or switch off"
 rm -rf "$work"

@@ -1,6 +1,7 @@
-// The README's table of exceptions at the boundary, in the Visual C++ ABI: a host or client whose
-// callout throws, although none should, and an allocation that fails inside quorlongcnn.dll. The
-// exception goes through the module's frames by the Microsoft runtime's own machinery
+// The table of exceptions at the boundary (docs/exceptions.md), in the Visual C++ ABI: a host or
+// client whose callout throws, although none should, and an allocation that fails inside
+// quorlongcnn.dll. The exception goes through the module's frames by the Microsoft runtime's own
+// machinery
 // (_CxxThrowException, the frame handlers) and reaches this program's catch unchanged; the
 // registry's lock is free afterwards, what is left behind is what the table says, and the next
 // call works.

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A Windows host team's recipe (docs/windows-host.md), every block run as it stands there, for
+# both 32-bit flavours: the Release install and its archive, then the team's own program (the
+# front page's CMakeLists.txt) found through CMAKE_PREFIX_PATH, built and run under Wine with the
+# prefix's DLLs beside it. /src/quorlongcnn and the /opt prefixes become folders of a scratch tree.
+# Then the archive names of the builds that CI does not install: a Debug build's archive never
+# takes the Release archive's name.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/page-blocks.sh
+source scripts/wine-session.sh
+page=docs/windows-host.md
+page_work="$PWD/build/windows-host"
+rm -rf "$page_work"
+mkdir -p "$page_work"
+page_paths=("/src/quorlongcnn=$page_work/src" "/opt/quorlongcnn-mingw=$page_work/opt-mingw"
+  "/opt/quorlongcnn-msvc=$page_work/opt-msvc")
+version="$(head -n 1 VERSION)"
+jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
+# The Wine prefix outlives the scratch tree, so that the session's server is found and stopped
+# when the stage ends.
+mkdir -p build/windows-host-wine
+start_wine_session "$PWD/build/windows-host-wine/wine-prefix"
+
+copy_sources "$page_work/src"
+# FLAVOUR INSTALL-BLOCK ARCHIVE-BLOCK HOST-BLOCK ARCHIVE-NAME HOST-SOURCE [FILE-BESIDE-IT]
+recipe() {
+  local flavour="$1" host="$page_work/$1-host" prefix="$page_work/opt-$1" archive
+  run_page_block "$page" "$2" "$page_work/src"
+  for file in bin/quorlongcnn.dll bin/Base.dll lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake \
+    share/doc/quorlongcnn/html/index.html; do
+    [ -f "$prefix/$file" ] || { echo "$page: the $flavour install has no $file" >&2; exit 1; }
+  done
+  run_page_block "$page" "$3" "$page_work/src"
+  archive="$page_work/src/build/windows-$flavour/archives/quorlongcnn-$version-$5.zip"
+  [ -f "$archive" ] || { echo "$page: no $archive" >&2; exit 1; }
+
+  mkdir -p "$host"
+  bash scripts/readme-block.sh find_package README.md >"$host/CMakeLists.txt"
+  cp "$6" "$host/host.cpp"
+  [ $# -gt 6 ] && cp "$7" "$host/"
+  run_page_block "$page" "$4" "$host"
+  # Wine finds DLLs that Windows would not (its own built-ins among them): what Windows needs is
+  # that every DLL the program imports is a system DLL or lies beside the program.
+  objdump -p "$host/build/my_host.exe" | sed -n 's/^\s*DLL Name: //p' | while read -r imported; do
+    if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|vcruntime140\.dll|api-ms-win-.*\.dll' \
+      <<<"$imported" && [ ! -e "$host/build/$imported" ]; then
+      echo "$page: the $flavour host program imports $imported, which is not beside it" >&2
+      exit 1
+    fi
+  done
+}
+recipe mingw mingw-install mingw-archive mingw-host windows-i686-mingw \
+  examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
+grep -q '^session passed' "$page_work/mingw-host.log"
+recipe msvc msvc-install msvc-archive msvc-host windows-x86-msvc-check windows/msvc/host_program.cpp
+grep -q 'PASSED: 0 checks failed' "$page_work/msvc-host.log"
+
+# The page's link option is what lets the program run on the prefix's DLLs alone; without it the
+# program imports libstdc++-6.dll, and runs once the DLL the page names is beside it.
+if objdump -p "$page_work/mingw-host/build/my_host.exe" | grep -qi 'DLL Name: libstdc++-6.dll'; then
+  echo "$page: the mingw host program imports libstdc++-6.dll despite -static-libstdc++" >&2
+  exit 1
+fi
+[ ! -e "$page_work/opt-mingw/bin/libstdc++-6.dll" ]
+shared="$page_work/mingw-host/shared-runtime"
+cmake -S "$page_work/mingw-host" -B "$shared" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$page_work/opt-mingw" >/dev/null
+cmake --build "$shared" >/dev/null
+cp "$page_work"/opt-mingw/bin/*.dll "$shared/"
+if wine "$shared/my_host.exe" >/dev/null 2>&1; then
+  echo "$page: a host program without -static-libstdc++ ran without libstdc++-6.dll" >&2
+  exit 1
+fi
+cp "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)" "$shared/"
+wine "$shared/my_host.exe" | grep -q '^session passed'
+echo "$page: without -static-libstdc++ the program runs once libstdc++-6.dll is beside it"
+
+# The Debug builds of the mingw and msvc-cross presets name their archives apart.
+for preset in mingw msvc-cross; do
+  cmake --preset "$preset" -B "$page_work/preset-$preset" >/dev/null
+  name="$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' \
+    "$page_work/preset-$preset/CPackConfig.cmake")"
+  case "$name" in
+    *-debug) echo "preset $preset: archive $name" ;;
+    *) echo "preset $preset (Debug) names its archive $name, like a Release build's" >&2; exit 1 ;;
+  esac
+done
+rm -rf "$page_work"
