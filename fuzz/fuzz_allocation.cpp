@@ -1,9 +1,12 @@
-// The replaced global allocation functions of the fuzzer and the lock observer they consult.
+// The replaced global allocation functions of the fuzzer and the lock observer they consult, and
+// the replaced AddRef of Base's thread-safe count.
 #include "fuzz/fuzz_allocation.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "contracts/host_base.h"
 #include "fuzz/fuzz_world.h"
 #include "host_base/base_controls.h"
 
@@ -11,6 +14,8 @@ namespace {
 
 int allocations_until_failure = 0;
 bool failed = false;
+int runner_copies_until_failure = 0;
+bool runner_copy_failed = false;
 int partner_depth = 0;
 int locks_held = 0;
 int locks_taken = 0;
@@ -44,6 +49,18 @@ bool AllocationFailed() {
   return was;
 }
 
+void FailRunnerCopy(int nth) {
+  runner_copies_until_failure = nth;
+  runner_copy_failed = false;
+}
+
+bool RunnerCopyFailed() {
+  runner_copies_until_failure = 0;
+  const bool was = runner_copy_failed;
+  runner_copy_failed = false;
+  return was;
+}
+
 int LocksTaken() {
   return locks_taken;
 }
@@ -62,6 +79,16 @@ void WatchLocks() {
 }
 
 }  // namespace fuzz
+
+// Base's own AddRef never throws; this program's replacement does on demand. The module's objects
+// are linked into the fuzzer, so their calls come here rather than to Base's library.
+void base::subtle::RefCountedThreadSafeBase::AddRef() const {
+  if (partner_depth == 0 && runner_copies_until_failure > 0 && --runner_copies_until_failure == 0) {
+    runner_copy_failed = true;
+    throw fuzz::Thrown{};
+  }
+  ref_count_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void* operator new(std::size_t size) {
   CheckNotUnderLock();

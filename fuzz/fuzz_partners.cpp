@@ -53,6 +53,13 @@ void FuzzStub::React(Reaction reaction) {
   world_.React(serial_, reaction);
 }
 
+void FuzzStub::ThrowIf(Callout callout) {
+  Instance& record = Record();
+  if (record.throws_at != callout) return;
+  record.throws_at = Callout::kNone;
+  throw Thrown{};
+}
+
 bool FuzzStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
   const PartnerCall shielded;       // the module's allocations may fail, never this call's
@@ -66,12 +73,18 @@ bool FuzzStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* lis
   Check(listener != nullptr, "AttachListener carries the proxy");
   Check(runner.get() == record.runner, "AttachListener carries the client's runner");
   ++record.attach_calls;
-  listener_ = listener;
+  if (record.attach_keeps) {
+    listener_ = listener;
+    record.stub_holds_listener = true;
+  }
   runner_ = runner;
-  record.proxy = static_cast<const void*>(static_cast<CQuorLongCnnInstanceProxy*>(listener));
-  record.stub_holds_listener = true;
+  record.proxy = static_cast<CQuorLongCnnInstanceProxy*>(listener);
   record.phase = Phase::kLive;
   React(std::exchange(record.on_attach, Reaction::kNone));
+  // The creation has made every allocation of its own by now; what ending an unreferenced proxy
+  // on the way out allocates (the destruction message) must not fail under a destructor.
+  if (record.throws_at == Callout::kAttachListener) FailAllocation(0);
+  ThrowIf(Callout::kAttachListener);
   return true;
 }
 
@@ -96,6 +109,7 @@ bool FuzzStub::Probe(uint32_t handle, uint32_t value) {
   Check(handle == record.handle && value == 0, "Probe carries the handle and 0");
   Check(record.attach_calls == 0, "Probe comes before the proxy is built");
   ++record.probe_calls;
+  ThrowIf(Callout::kProbe);
   return record.probe_answer;
 }
 
@@ -111,6 +125,7 @@ bool FuzzStub::QueryFlag(uint32_t a, uint32_t b, bool* flag) {
   Check(flag != nullptr && !*flag, "the stub's flag is false on entry");
   Instance& record = Record();
   React(std::exchange(record.on_stub_relay, Reaction::kNone));
+  ThrowIf(Callout::kStubRelay);
   if (record.flag_writes) *flag = record.flag_value;
   return true;
 }
@@ -121,6 +136,7 @@ bool FuzzStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_
   Check(out != nullptr && *out == 0, "the stub's output is 0 on entry");
   Instance& record = Record();
   React(std::exchange(record.on_stub_relay, Reaction::kNone));
+  ThrowIf(Callout::kStubRelay);
   if (record.exchange_writes) *out = record.exchange_output;
   return record.exchange_answer;
 }
@@ -132,6 +148,7 @@ bool FuzzStub::Stop(uint32_t handle, int32_t id) {
     // The client's Stop, relayed.
     Relayed(2, handle, static_cast<uint32_t>(id), 0, 0);
     React(std::exchange(record.on_stub_relay, Reaction::kNone));
+    ThrowIf(Callout::kStubRelay);
     return true;
   }
   Check(world_.TakeDestroyMessage() == world_.LogsDestruction(),
@@ -150,6 +167,7 @@ bool FuzzStub::Signal(uint32_t value) {
   const Held<FuzzStub> self(this);  // a reaction may drop every other reference
   Relayed(3, value, 0, 0, 0);
   React(std::exchange(Record().on_stub_relay, Reaction::kNone));
+  ThrowIf(Callout::kStubRelay);
   return true;
 }
 
@@ -166,7 +184,8 @@ Instance& FuzzClient::Record() {
 
 FuzzClient::~FuzzClient() {
   Instance& record = Record();
-  Check(record.phase == Phase::kBuilding || record.phase == Phase::kDetached,
+  Check(record.phase == Phase::kBuilding || record.phase == Phase::kDetached ||
+            record.phase == Phase::kAbandoned,
         "an event callback was released before its proxy was stopped and detached");
   record.client = nullptr;
   record.client_holds_sink = false;
@@ -174,6 +193,13 @@ FuzzClient::~FuzzClient() {
 
 void FuzzClient::React(Reaction reaction) {
   world_.React(serial_, reaction);
+}
+
+void FuzzClient::ThrowIf(Callout callout) {
+  Instance& record = Record();
+  if (record.throws_at != callout) return;
+  record.throws_at = Callout::kNone;
+  throw Thrown{};
 }
 
 void FuzzClient::Saw(uint32_t kind, uint32_t a, int32_t b, uint32_t c, uint32_t* pointer) {
@@ -193,6 +219,7 @@ bool FuzzClient::SetInstProxy(VLongCnnInstProxy* proxy) {
     record.client_holds_sink = true;
   }
   React(std::exchange(record.on_set_inst_proxy, Reaction::kNone));
+  ThrowIf(Callout::kSetInstProxy);
   return true;
 }
 
@@ -203,6 +230,7 @@ bool FuzzClient::GetKey(int32_t* key) {
         "GetKey comes once, right after SetInstProxy");
   Check(key != nullptr && *key == 0, "the key is 0 on entry");
   ++record.get_key_calls;
+  ThrowIf(Callout::kGetKey);
   if (record.writes_key) *key = record.key_written;
   return true;
 }
@@ -211,8 +239,12 @@ bool FuzzClient::OnStateChanged(uint32_t handle, int32_t id, uint32_t type) {
   const Held<FuzzClient> self(this);  // a reaction may drop every other reference
   Saw(1, handle, id, type, nullptr);
   Instance& record = Record();
+  Check(type != 4 || record.closes == record.closes_before_event,
+        "the owner hears of a state change of type 4 only after the client's relay returned");
   const bool replacing = type == 1 && std::exchange(record.replacing, false);
   React(std::exchange(record.on_event, Reaction::kNone));
+  // A client that throws leaves the proxy as before the event: no new handle and id.
+  ThrowIf(Callout::kEvent);
   // The proxy takes the new values as soon as this relay returns.
   if (replacing) {
     record.handle = record.new_handle;
@@ -225,6 +257,7 @@ bool FuzzClient::OnQuery(uint32_t handle, int32_t id) {
   const Held<FuzzClient> self(this);  // a reaction may drop every other reference
   Saw(2, handle, id, 0, nullptr);
   React(std::exchange(Record().on_event, Reaction::kNone));
+  ThrowIf(Callout::kEvent);
   return Record().query_answer;
 }
 
@@ -232,6 +265,7 @@ bool FuzzClient::OnCall1(uint32_t handle, int32_t id, uint32_t value) {
   const Held<FuzzClient> self(this);  // a reaction may drop every other reference
   Saw(3, handle, id, value, nullptr);
   React(std::exchange(Record().on_event, Reaction::kNone));
+  ThrowIf(Callout::kEvent);
   return Record().call1_answer;
 }
 
@@ -239,6 +273,7 @@ bool FuzzClient::OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* 
   const Held<FuzzClient> self(this);  // a reaction may drop every other reference
   Saw(4, handle, id, value, inout);
   React(std::exchange(Record().on_event, Reaction::kNone));
+  ThrowIf(Callout::kEvent);
   if (inout != nullptr) *inout = Record().call2_writes;
   return Record().call2_answer;
 }
@@ -257,6 +292,7 @@ FuzzServiceStub::~FuzzServiceStub() {
 bool FuzzServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
   const PartnerCall shielded;  // the module's allocations may fail, never this call's
   world_.SawRequestListener(*this, listener);
+  if (std::exchange(throws_on_listener, false)) throw Thrown{};
   if (!accepts_listener) return false;
   listener_ = listener;
   return true;
@@ -274,6 +310,10 @@ bool FuzzServiceStub::CreateStub(uint32_t handle, uint32_t value, VLongCnnStub**
   FuzzStub* made = world_.MakeStub(record, host_keeps_stubs);
   made->AddRef();  // the caller's reference
   *stub = made;
+  if (record.throws_at == Callout::kCreateStub) {
+    record.throws_at = Callout::kNone;
+    throw Thrown{};
+  }
   return true;
 }
 
@@ -285,6 +325,7 @@ bool FuzzRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b
   world_.Delivered(index_, guid, a, b, c);
   const Held<FuzzRequestCallback> self(this);  // the re-registration may drop every other one
   if (std::exchange(re_registers, false)) world_.ReRegisterFrom(index_);
+  if (std::exchange(throws, false)) throw Thrown{};
   return answer;
 }
 

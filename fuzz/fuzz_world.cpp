@@ -2,15 +2,17 @@
 // module must give, and what must have reached whom.
 #include "fuzz/fuzz_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
 #include <utility>
 
 #include "fuzz/fuzz_allocation.h"
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/fuzz_ids.h"
 #include "host_base/base_controls.h"
 #include "proxy/quorlongcnninstanceproxy.h"
-#include "tests/inspectors.h"
 
 namespace fuzz {
 namespace {
@@ -250,15 +252,9 @@ void World::CheckQuiet() {
 
 void World::CheckRegistry() {
   if (service_ == nullptr) return;
-  const std::map<int32_t, CQuorLongCnnInstanceProxy*> actual =
-      ProxyServiceInspector::Registry(*service_);
-  Check(actual.size() == registry_.size(), "the registry holds the entries the model expects");
-  for (const auto& [id, serial] : registry_) {
-    const auto entry = actual.find(id);
-    Check(entry != actual.end(), "the registry holds an entry under each expected id");
-    Check(static_cast<const void*>(entry->second) == instance(serial).proxy,
-          "the registry's entry points at the proxy last filed under its id");
-  }
+  // The entries filed under each id, each found by the table's own search, and a table no larger
+  // than the most entries it held at once need.
+  if (const char* differs = RegistryDiffers(*service_, registry_)) Fail(differs);
 }
 
 void World::OnClosed(uint32_t handle, int32_t id, int32_t key) {
@@ -274,7 +270,7 @@ void World::OnClosed(uint32_t handle, int32_t id, int32_t key) {
   Check(record.stub != nullptr && record.client != nullptr,
         "the owner hears before the stub and the client are released");
   ++record.closes;
-  registry_.erase(key);
+  registry_.Remove(key);
 }
 
 void World::React(int serial, Reaction reaction) {
@@ -290,6 +286,7 @@ void World::React(int serial, Reaction reaction) {
       break;
     case Reaction::kStateDisconnect:
       if (record.stub != nullptr && record.stub_holds_listener) {
+        record.closes_before_event = record.closes;
         Check(record.stub->listener()->OnStateChanged(record.handle, record.id, kStateDisconnected),
               "a state change of type 4 answers true");
       }
@@ -338,7 +335,8 @@ void World::SawRequestListener(FuzzServiceStub& stub, VLongCnnRequestListener* l
   last_set_listener_stub_ = stub.index();
 }
 
-void World::RegisterRequestCallback(int index, bool answer, bool re_registers, int fail_at) {
+void World::RegisterRequestCallback(int index, bool answer, bool re_registers, int fail_at,
+                                    bool listener_throws) {
   if (service_ == nullptr) return;
   FuzzRequestCallback* callback = nullptr;
   if (index >= 0) {
@@ -352,10 +350,17 @@ void World::RegisterRequestCallback(int index, bool answer, bool re_registers, i
   }
   const int calls_before = set_listener_calls_;
   const int installed = installed_service_stub_;
+  if (listener_throws && installed >= 0) service_stubs_[installed]->throws_on_listener = true;
   bool accepted = false;
   FailAllocation(fail_at);
   try {
     accepted = service_->RegisterRequestCallback(0xfeedu, callback);
+  } catch (const Thrown&) {
+    AllocationFailed();
+    // Nothing changes: no callback is stored, an earlier one stays.
+    Check(installed >= 0 && set_listener_calls_ == calls_before + 1,
+          "only the service stub's SetRequestListener throws from a registration");
+    return;
   } catch (const std::bad_alloc&) {
     Check(AllocationFailed(), "only the failed allocation throws");
     // The table's entry could not be made: nothing is stored, an earlier callback stays.
@@ -393,7 +398,8 @@ void World::ReRegisterFrom(int callback) {
   RegisterRequestCallback(callback == 0 ? 1 : -1, true, false, 0);
 }
 
-void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux) {
+void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux,
+                    bool callback_throws) {
   FuzzServiceStub* stub = service_stubs_[from];
   if (stub == nullptr || stub->listener() == nullptr) return;
   const Held<FuzzServiceStub> self(stub);
@@ -405,7 +411,16 @@ void World::Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t
   }
   const int target = service_ != nullptr && callback_registered_ ? registered_callback_ : -1;
   const bool expected = target >= 0 ? callbacks_[target]->answer : service_ == nullptr;
-  const bool answer = stub->listener()->OnRequest(guid, a, b, c);
+  if (callback_throws && target >= 0) callbacks_[target]->throws = true;
+  bool answer = false;
+  try {
+    answer = stub->listener()->OnRequest(guid, a, b, c);
+  } catch (const Thrown&) {
+    // Passed on to the host; the callback stays registered.
+    Check(target >= 0 && deliveries_ == deliveries_before + 1,
+          "only the registered callback throws from a request, after it received it");
+    return;
+  }
   if (target < 0) {
     Check(answer == expected,
           "a request answers false with no callback registered, true once the service is gone");
@@ -439,11 +454,15 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
   FuzzServiceStub* installed =
       installed_service_stub_ >= 0 ? service_stubs_[installed_service_stub_] : nullptr;
   const bool yields = installed != nullptr && installed->yields_stubs;
+  const Callout throws = record.throws_at;
 
   pending_ = record.serial;
   const TaskRunnerRef runner(record.runner);
   const int locks_before = LocksTaken();
   bool answer = false;
+  bool thrown = false;
+  // The caller's own copy into the argument is the runner's first; the module's two follow.
+  FailRunnerCopy(throws == Callout::kRunnerCopy ? 2 + (stub_arg & 1) : 0);
   FailAllocation(fail_at);
   try {
     answer = probed ? service_->CreateProbedInstance(record.handle, stub_arg, ~stub_arg,
@@ -451,15 +470,27 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
                     : service_->CreateInstance(record.handle, stub_arg, id, record.client, runner);
   } catch (const std::bad_alloc&) {
     pending_ = -1;
+    RunnerCopyFailed();
+    record.throws_at = Callout::kNone;
     Check(AllocationFailed(), "only the failed allocation throws");
     // Everything the module allocates for a creation comes before the proxy is built.
     Check(record.set_inst_proxy_calls == 0 && record.attach_calls == 0,
           "an allocation failure leaves no proxy built, attached or handed out");
     Check(LocksTaken() == locks_before, "nothing is filed when an allocation fails");
     return;
+  } catch (const Thrown&) {
+    thrown = true;
   }
   AllocationFailed();
+  const bool runner_copy_thrown = RunnerCopyFailed();
   pending_ = -1;
+  if (thrown) {
+    CreationThrew(record, throws, runner_copy_thrown, locks_before);
+    return;
+  }
+  // A callout planned to throw that this creation never reached (no probe, no stub, no runner)
+  // throws nowhere else.
+  record.throws_at = Callout::kNone;
 
   if (installed == nullptr || callback_null) {
     Check(!answer, "a creation without a service stub or an event callback answers false");
@@ -476,17 +507,68 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
           "a creation that builds nothing calls the client and the stub nothing more");
     return;
   }
+  Check(throws == Callout::kNone || (throws == Callout::kProbe && !probed) ||
+            (throws == Callout::kRunnerCopy && record.runner == nullptr),
+        "a callout that was to throw was reached and did not");
   Check(answer, "a creation that built, attached and filed a proxy answers true");
   Check(record.attach_calls == 1, "the new proxy is attached to its stub");
   Check(LocksTaken() >= locks_before + 1, "a creation files its proxy under the registry's lock");
   record.built = true;
-  registry_[id] = record.serial;
+  registry_.File(id, record.proxy);
+}
+
+void World::CreationThrew(Instance& record, Callout throws, bool runner_copy_thrown,
+                          int locks_before) {
+  if (throws == Callout::kRunnerCopy) {
+    Check(runner_copy_thrown, "only the runner's copy throws");
+    record.throws_at = Callout::kNone;
+  } else {
+    Check(throws != Callout::kNone && record.throws_at == Callout::kNone,
+          "only the callout planned to throw throws");
+  }
+  if (throws == Callout::kAttachListener) {
+    // Built and attached, not filed: a proxy like any other, which the stub owns; or, if the stub
+    // kept no reference, one that the creation ended on its way out.
+    Check(record.attach_calls == 1, "AttachListener threw after the proxy was attached");
+    record.built = true;
+    if (!record.attach_keeps) {
+      Check(record.phase == Phase::kDetached && record.closes == 1,
+            "a proxy that nobody referenced when AttachListener threw was ended, closing once");
+    }
+    return;
+  }
+  // Every callout before the attachment: nothing built, attached or filed, every reference given
+  // back.
+  Check(record.attach_calls == 0, "a creation that threw before the attachment attached nothing");
+  Check(LocksTaken() == locks_before, "a creation that threw before the attachment filed nothing");
+  Check(record.stub == nullptr || (record.held_stub && record.stub->HasOneRef()),
+        "a creation that threw gave back every reference to the stub");
+  Check(record.client == nullptr || (record.held_client && record.client->HasOneRef()),
+        "a creation that threw gave back every reference to the event callback");
+  if (throws == Callout::kSetInstProxy || throws == Callout::kGetKey) {
+    Check(record.set_inst_proxy_calls == 1, "the proxy's construction threw");
+    // A sink the client kept answers by itself now and reaches nobody.
+    record.phase = Phase::kAbandoned;
+    ClientCall(record.serial, 0, 1, 2, 3, 4, false);
+  } else {
+    Check(record.set_inst_proxy_calls == 0, "the callouts before the proxy built none");
+  }
+}
+
+void World::CreateMany(int family, uint32_t first, uint32_t count) {
+  for (uint32_t member = first; member < first + count; ++member) {
+    Instance setup;
+    setup.id = FamilyId(family, member);
+    setup.key_written = setup.id;
+    Create(std::move(setup), false, member, false, -1, 0);
+    CheckRegistry();
+  }
 }
 
 // --- the instance's traffic ------------------------------------------------------------------
 
 void World::FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, uint32_t type,
-                      uint32_t value, bool null_pointer) {
+                      uint32_t value, bool null_pointer, bool client_throws) {
   Instance& record = instance(serial);
   if (record.stub == nullptr || !record.stub_holds_listener) return;
   Check(record.client != nullptr, "a proxy's event callback lives as long as the proxy");
@@ -494,62 +576,43 @@ void World::FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, ui
   VLongCnnListener* listener = record.stub->listener();
   const std::size_t seen = record.client_log.size();
   const int closes_before = record.closes;
+  record.closes_before_event = closes_before;
+  const Reaction reaction = record.on_event;
+  // Every event but a disconnect reaches the client, which may throw from it.
+  const bool throws = client_throws && kind < 4;
+  if (throws) record.throws_at = Callout::kEvent;
   bool answer = false;
+  bool thrown = false;
   Call expected{};
-  switch (kind) {
-    case 0: {
-      if (type == kStateReplaced) {
-        handle = HandleOf(serial, ++record.generation);
-        record.replacing = true;
-        record.new_handle = handle;
-        record.new_id = id;
-      }
-      const bool query_answer = record.query_answer;
-      answer = listener->OnStateChanged(handle, id, type);
-      record.replacing = false;
-      if (type == kStateQuery) {
-        Check(answer == query_answer, "a state change of type 2 answers the client's OnQuery");
-        expected = Call{2, {handle, static_cast<uint32_t>(id), 0, 0}, nullptr};
-      } else {
-        Check(answer, "a state change other than type 2 answers true");
-        expected = Call{1, {handle, static_cast<uint32_t>(id), type, 0}, nullptr};
-      }
-      break;
-    }
-    case 1: {
-      const bool query_answer = record.query_answer;
-      answer = listener->OnQuery(handle, id);
-      Check(answer == query_answer, "OnQuery answers what the client answered");
-      expected = Call{2, {handle, static_cast<uint32_t>(id), 0, 0}, nullptr};
-      break;
-    }
-    case 2: {
-      const bool call1_answer = record.call1_answer;
-      answer = listener->OnCall1(handle, id, value);
-      Check(answer == call1_answer, "OnCall1 answers what the client answered");
-      expected = Call{3, {handle, static_cast<uint32_t>(id), value, 0}, nullptr};
-      break;
-    }
-    case 3: {
-      const bool call2_answer = record.call2_answer;
-      const uint32_t call2_writes = record.call2_writes;
-      uint32_t inout = value;
-      uint32_t* pointer = null_pointer ? nullptr : &inout;
-      answer = listener->OnCall2(handle, id, value, pointer);
-      Check(answer == call2_answer, "OnCall2 answers what the client answered");
-      Check(pointer == nullptr || inout == call2_writes,
-            "OnCall2 hands back what the client wrote");
-      expected = Call{4, {handle, static_cast<uint32_t>(id), value, 0}, pointer};
-      break;
-    }
-    default:
-      Check(listener->OnDisconnectLongCnn(), "OnDisconnectLongCnn answers true");
-      Check(record.closes == 1, "after a disconnect the owner has heard of the proxy");
-      Check(record.client_log.size() == seen, "a disconnect is not relayed to the client");
-      return;
+  try {
+    answer = FireOne(record, listener, kind, handle, id, type, value, null_pointer, expected);
+  } catch (const Thrown&) {
+    thrown = true;
+    Check(throws && record.throws_at == Callout::kNone, "only the client's relay throws");
+    record.replacing = false;
+  }
+  Check(thrown == throws, "a client's relay that was to throw was reached");
+  if (kind == 4) {
+    Check(answer, "OnDisconnectLongCnn answers true");
+    Check(record.closes == 1, "after a disconnect the owner has heard of the proxy");
+    Check(record.client_log.size() == seen, "a disconnect is not relayed to the client");
+    return;
   }
   Check(record.client_log.size() > seen && record.client_log[seen] == expected,
         "an event reaches the client first, with its values and pointer unchanged");
+  if (reaction == Reaction::kLetGo) {
+    Check(record.phase == Phase::kDetached,
+          "a proxy that its host let go of inside a relay is destroyed by the relay's end");
+  }
+  if (thrown) {
+    // The proxy as before the event: a type 4 did not close it, unless the client's own reaction
+    // asked for that.
+    if (kind == 0 && type == kStateDisconnected && reaction == Reaction::kNone) {
+      Check(record.closes == closes_before, "a type 4 whose relay threw tells the owner nothing");
+    }
+    Check(record.closes <= 1, "the owner hears of each proxy at most once");
+    return;
+  }
   if (kind == 0 && type == kStateDisconnected) {
     Check(record.closes == 1, "after a state change of type 4 the owner has heard of the proxy");
   } else if (record.closes != closes_before) {
@@ -558,8 +621,64 @@ void World::FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, ui
   }
 }
 
+// One event, its expected arrival at the client in `expected` before it is fired, and its answer
+// checked unless the client threw.
+bool World::FireOne(Instance& record, VLongCnnListener* listener, uint32_t kind, uint32_t handle,
+                    int32_t id, uint32_t type, uint32_t value, bool null_pointer, Call& expected) {
+  switch (kind) {
+    case 0: {
+      if (type == kStateReplaced) {
+        handle = HandleOf(record.serial, ++record.generation);
+        record.replacing = true;
+        record.new_handle = handle;
+        record.new_id = id;
+      }
+      expected = type == kStateQuery
+                     ? Call{2, {handle, static_cast<uint32_t>(id), 0, 0}, nullptr}
+                     : Call{1, {handle, static_cast<uint32_t>(id), type, 0}, nullptr};
+      const bool query_answer = record.query_answer;
+      const bool answer = listener->OnStateChanged(handle, id, type);
+      record.replacing = false;
+      if (type == kStateQuery) {
+        Check(answer == query_answer, "a state change of type 2 answers the client's OnQuery");
+      } else {
+        Check(answer, "a state change other than type 2 answers true");
+      }
+      return answer;
+    }
+    case 1: {
+      expected = Call{2, {handle, static_cast<uint32_t>(id), 0, 0}, nullptr};
+      const bool query_answer = record.query_answer;
+      const bool answer = listener->OnQuery(handle, id);
+      Check(answer == query_answer, "OnQuery answers what the client answered");
+      return answer;
+    }
+    case 2: {
+      expected = Call{3, {handle, static_cast<uint32_t>(id), value, 0}, nullptr};
+      const bool call1_answer = record.call1_answer;
+      const bool answer = listener->OnCall1(handle, id, value);
+      Check(answer == call1_answer, "OnCall1 answers what the client answered");
+      return answer;
+    }
+    case 3: {
+      const bool call2_answer = record.call2_answer;
+      const uint32_t call2_writes = record.call2_writes;
+      uint32_t inout = value;
+      uint32_t* pointer = null_pointer ? nullptr : &inout;
+      expected = Call{4, {handle, static_cast<uint32_t>(id), value, 0}, pointer};
+      const bool answer = listener->OnCall2(handle, id, value, pointer);
+      Check(answer == call2_answer, "OnCall2 answers what the client answered");
+      Check(pointer == nullptr || inout == call2_writes,
+            "OnCall2 hands back what the client wrote");
+      return answer;
+    }
+    default:
+      return listener->OnDisconnectLongCnn();
+  }
+}
+
 void World::ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
-                       bool null_pointer) {
+                       bool null_pointer, bool stub_throws) {
   Instance& record = instance(serial);
   if (record.client == nullptr || !record.client_holds_sink) return;
   const Held<FuzzClient> client_holds(record.client);
@@ -569,44 +688,54 @@ void World::ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32
   const bool exchange_answer = record.exchange_answer;
   const uint32_t exchange_result = record.exchange_writes ? record.exchange_output : 0;
   const bool flag = record.flag_writes && record.flag_value;
-  bool answer = false;
-  Call expected{};
-  bool reaches = bound;
-  switch (kind) {
-    case 0: {
-      uint32_t value = d;
-      uint32_t* pointer = null_pointer ? nullptr : &value;
-      answer = sink->Exchange(a, b, c, pointer);
-      if (!bound) {
-        Check(answer && value == d, "an unbound sink answers Exchange true and writes nothing");
-      } else if (pointer == nullptr) {
-        Check(!answer, "Exchange without a value answers false");
-        reaches = false;
-      } else {
-        Check(answer == exchange_answer && value == exchange_result,
-              "Exchange answers the stub's answer and hands back its output, or 0");
+  const bool reaches = bound && !(kind == 0 && null_pointer);
+  const Call expected = kind == 0   ? Call{0, {a, b, c, d}, nullptr}
+                        : kind == 1 ? Call{1, {a, b, 0, 0}, nullptr}
+                        : kind == 2 ? Call{2, {a, b, 0, 0}, nullptr}
+                                    : Call{3, {a, 0, 0, 0}, nullptr};
+  const bool throws = stub_throws && reaches;
+  // A call made from inside another (a reaction) leaves that one's planned throw to it.
+  const Callout enclosing = record.throws_at;
+  record.throws_at = throws ? Callout::kStubRelay : Callout::kNone;
+  bool thrown = false;
+  uint32_t value = d;
+  try {
+    switch (kind) {
+      case 0: {
+        uint32_t* pointer = null_pointer ? nullptr : &value;
+        const bool answer = sink->Exchange(a, b, c, pointer);
+        if (!bound) {
+          Check(answer && value == d, "an unbound sink answers Exchange true and writes nothing");
+        } else if (pointer == nullptr) {
+          Check(!answer, "Exchange without a value answers false");
+        } else {
+          Check(answer == exchange_answer && value == exchange_result,
+                "Exchange answers the stub's answer and hands back its output, or 0");
+        }
+        break;
       }
-      expected = Call{0, {a, b, c, d}, nullptr};
-      break;
+      case 1:
+        Check(sink->QueryFlag(a, b) == (!bound || flag),
+              "QueryFlag answers the stub's flag, or true when unbound");
+        break;
+      case 2:
+        if (bound) relayed_stop_ = serial;
+        Check(sink->Stop(a, b, c, d), "Stop answers true");
+        Check(relayed_stop_ == -1, "a client's Stop through a bound sink reaches the stub");
+        break;
+      default:
+        Check(sink->Signal(a), "Signal answers true");
+        break;
     }
-    case 1:
-      answer = sink->QueryFlag(a, b);
-      Check(answer == (!bound || flag), "QueryFlag answers the stub's flag, or true when unbound");
-      expected = Call{1, {a, b, 0, 0}, nullptr};
-      break;
-    case 2:
-      if (bound) relayed_stop_ = serial;
-      answer = sink->Stop(a, b, c, d);
-      Check(relayed_stop_ == -1, "a client's Stop through a bound sink reaches the stub");
-      Check(answer, "Stop answers true");
-      expected = Call{2, {a, b, 0, 0}, nullptr};
-      break;
-    default:
-      answer = sink->Signal(a);
-      Check(answer, "Signal answers true");
-      expected = Call{3, {a, 0, 0, 0}, nullptr};
-      break;
+  } catch (const Thrown&) {
+    // Passed on to the client: the stub's own call threw, and the client's value is as it was.
+    thrown = true;
+    Check(throws && record.throws_at == Callout::kNone, "only the stub's relayed call throws");
+    Check(relayed_stop_ == -1, "a client's Stop through a bound sink reaches the stub");
+    Check(value == d, "an Exchange whose stub threw leaves the client's value as it was");
   }
+  Check(thrown == throws, "a stub's relayed call that was to throw was reached");
+  record.throws_at = enclosing;
   if (reaches) {
     Check(record.stub_log.size() > reached && record.stub_log[reached] == expected,
           "a client call reaches the stub first, with its values");
@@ -641,7 +770,8 @@ void World::DropOwnReference(uint32_t what, int index) {
       Instance& record = instance(index % instance_count());
       (what == 0 ? record.held_stub.reset() : record.held_client.reset());
       // Once the proxy is gone (or was never built) the module holds neither of them.
-      if (record.phase == Phase::kBuilding || record.phase == Phase::kDetached) {
+      if (record.phase == Phase::kBuilding || record.phase == Phase::kDetached ||
+          record.phase == Phase::kAbandoned) {
         Check(what == 0 ? record.stub == nullptr || record.held_stub
                         : record.client == nullptr || record.held_client,
               "the module kept a stub or a client after its proxy was gone");
@@ -670,7 +800,7 @@ void World::DestroyService() {
   service_ = nullptr;
   installed_service_stub_ = -1;
   callback_registered_ = false;
-  registry_.clear();
+  registry_.Clear();
 }
 
 void World::Finish() {

@@ -13,6 +13,7 @@
 #ifndef FUZZ_FUZZ_WORLD_H_
 #define FUZZ_FUZZ_WORLD_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
+#include "fuzz/fuzz_checks.h"
+#include "proxy/quorlongcnninstanceproxy.h"
 #include "proxy/quorlongcnnproxyservice.h"
 
 namespace fuzz {
@@ -88,8 +91,27 @@ enum class Reaction : uint8_t {
   kDropOwnRefs,      // host and client drop their own references to the stub and the client
 };
 
+// The callout that throws, once, although no exception should cross an interface call: each of
+// the table of exceptions at the boundary (docs/exceptions.md) but those of destructors, which end
+// the process.
+enum class Callout : uint8_t {
+  kNone,
+  kCreateStub,  // after handing back the stub with its reference
+  kProbe,
+  kRunnerCopy,      // the module's copy of the client's runner (Base's AddRef)
+  kSetInstProxy,    // after the client took the sink, if it keeps it
+  kGetKey,          // before the key is written
+  kAttachListener,  // after the stub took its reference, or took none
+  kEvent,           // the client's relayed event, after it ran its reaction
+  kStubRelay,       // the stub's relayed client call, after it ran its reaction
+};
+
+// What a throwing partner throws.
+struct Thrown {};
+
 // Where a proxy stands in its teardown, as its stub sees it.
 enum class Phase : uint8_t {
+  kAbandoned,  // its construction was cut short by a throw: never attached, the sink unbound
   kBuilding,   // being built, not yet attached; the sink is bound
   kLive,       // attached; the sink is bound
   kStopping,   // inside the destruction's Stop: the sink is still bound
@@ -131,9 +153,10 @@ struct Instance {
   int32_t new_id = 0;
   uint32_t expected_stub_arg = 0;
   bool built = false;
-  int closes = 0;  // close notifications the owner received for this proxy
+  int closes = 0;               // close notifications the owner received for this proxy
+  int closes_before_event = 0;  // ... when the event being relayed was fired
   Phase phase = Phase::kBuilding;
-  const void* proxy = nullptr;  // the proxy as attached; compared, never followed
+  CQuorLongCnnInstanceProxy* proxy = nullptr;  // the proxy as attached; compared, never followed
   base::TaskRunner* runner = nullptr;
 
   // The partners, while they live, and the host's and client's own references to them.
@@ -157,6 +180,11 @@ struct Instance {
   bool call1_answer = true;
   bool call2_answer = true;
   uint32_t call2_writes = 0;
+
+  // Thrown once, at the named callout; the stub keeps the listener it is attached with, or (only
+  // when its AttachListener throws, since a proxy that nobody references is never ended) not.
+  Callout throws_at = Callout::kNone;
+  bool attach_keeps = true;
 
   // Reactions, each run once, at the named call.
   Reaction on_set_inst_proxy = Reaction::kNone;
@@ -211,6 +239,7 @@ class FuzzStub : public VLongCnnStub, public Tracked {
   Instance& Record();
   void Relayed(uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
   void React(Reaction reaction);
+  void ThrowIf(Callout callout);
 
   int serial_;
   RefPtr<VLongCnnListener> listener_;
@@ -237,6 +266,8 @@ class FuzzClient : public VLongCnnEvtCallback, public Tracked {
   void Saw(uint32_t kind, uint32_t a, int32_t b, uint32_t c, uint32_t* pointer);
   void React(Reaction reaction);
 
+  void ThrowIf(Callout callout);
+
   int serial_;
   RefPtr<VLongCnnInstProxy> sink_;
 };
@@ -249,6 +280,7 @@ class FuzzServiceStub : public VLongCnnServiceStub, public Tracked {
   bool accepts_listener = true;
   bool yields_stubs = true;
   bool host_keeps_stubs = true;
+  bool throws_on_listener = false;  // once, before it keeps the listener
 
   bool SetRequestListener(VLongCnnRequestListener* listener) override;
   bool CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) override;
@@ -269,6 +301,7 @@ class FuzzRequestCallback : public VBeLongCnnRequestCallback, public Tracked {
   bool answer = true;
   // Registers the world's other callback (or null) from inside the request, once.
   bool re_registers = false;
+  bool throws = false;  // once, after it saw the request
 
   bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
   int index() const { return index_; }
@@ -302,12 +335,16 @@ class World {
   void MakeServiceStub(int index, bool accepts, bool yields, bool keeps_stubs);
   void SetServiceStub(int index);  // -1: null
   // `fail_at`: the module's allocation that fails during the call, counted from 1; 0 none.
-  void RegisterRequestCallback(int index, bool answer, bool re_registers,
-                               int fail_at = 0);  // -1: null
-  void Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux);
+  void RegisterRequestCallback(int index, bool answer, bool re_registers, int fail_at = 0,
+                               bool listener_throws = false);  // -1: null
+  void Request(int from, LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c, bool aux,
+               bool callback_throws);
   // `setup` carries the id, the answers and the reactions of the instance to create.
   void Create(Instance setup, bool probed, uint32_t stub_arg, bool callback_null, int runner,
               int fail_at);
+  // `count` plain creations under the ids of one family, each checked: the registry grows under
+  // them several times.
+  void CreateMany(int family, uint32_t first, uint32_t count);
   // The module's entry points: one service for the whole process, and a start-up that does nothing.
   void EntryPoints();
   // A proxy built without a stub, as the creation path never builds one, driven by `steps` (each
@@ -315,9 +352,9 @@ class World {
   void StubLessProxy(int32_t id, int32_t key,
                      const std::vector<std::pair<uint8_t, uint32_t>>& steps);
   void FireEvent(int serial, uint32_t kind, uint32_t handle, int32_t id, uint32_t type,
-                 uint32_t value, bool null_pointer);
+                 uint32_t value, bool null_pointer, bool client_throws = false);
   void ClientCall(int serial, uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
-                  bool null_pointer);
+                  bool null_pointer, bool stub_throws = false);
   void LetGo(int serial);
   void DropSink(int serial);
   void DropOwnReference(uint32_t what, int index);
@@ -356,6 +393,10 @@ class World {
 
  private:
   void CheckRegistry();
+  bool FireOne(Instance& record, VLongCnnListener* listener, uint32_t kind, uint32_t handle,
+               int32_t id, uint32_t type, uint32_t value, bool null_pointer, Call& expected);
+  // What a creation whose callout `throws` threw must leave behind.
+  void CreationThrew(Instance& record, Callout throws, bool runner_copy_thrown, int locks_before);
   FuzzRunner* Runner(int index);
 
   ObservedService* service_ = nullptr;
@@ -385,8 +426,8 @@ class World {
   // The model: what the service holds and what its registry must contain.
   int installed_service_stub_ = -1;
   bool callback_registered_ = false;
-  int registered_callback_ = -1;     // -1 with callback_registered_: a null callback
-  std::map<int32_t, int> registry_;  // id -> serial of the proxy filed under it
+  int registered_callback_ = -1;                    // -1 with callback_registered_: a null callback
+  TableModel<CQuorLongCnnInstanceProxy> registry_;  // the proxy filed under each id
 };
 
 }  // namespace fuzz

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/fuzz_id_table.h"
+#include "fuzz/fuzz_ids.h"
 #include "fuzz/fuzz_world.h"
 
 namespace {
@@ -45,16 +47,16 @@ int PickInstance(FuzzedDataProvider& input, fuzz::World& world) {
   return input.ConsumeIntegralInRange<int>(0, world.instance_count() - 1);
 }
 
-// A small range of ids, so that ids are reused, and keys equal to the id, another small one or
-// anything at all.
+// Ids that repeat, collide in the registry's table or stand anywhere in the range, and keys equal
+// to the id, another such id or anything at all.
 void DecodeIdentity(FuzzedDataProvider& input, fuzz::Instance& setup) {
-  setup.id = input.ConsumeIntegralInRange<int32_t>(0, 3);
+  setup.id = fuzz::DecodeId(input);
   switch (input.ConsumeIntegralInRange<int>(0, 2)) {
     case 0:
       setup.key_written = setup.id;
       break;
     case 1:
-      setup.key_written = input.ConsumeIntegralInRange<int32_t>(0, 3);
+      setup.key_written = fuzz::DecodeId(input);
       break;
     default:
       setup.key_written = input.ConsumeIntegral<int32_t>();
@@ -88,6 +90,14 @@ void Create(FuzzedDataProvider& input, fuzz::World& world) {
       Pick(input, {Reaction::kNone, Reaction::kNone, Reaction::kNone, Reaction::kLetGo,
                    Reaction::kDisconnect, Reaction::kStateDisconnect, Reaction::kClientExchange,
                    Reaction::kDropOwnRefs});
+  // Now and then one callout of the creation throws; a throwing AttachListener may have kept the
+  // listener or not.
+  if (input.ConsumeProbability<float>() < 0.12f) {
+    setup.throws_at = Pick(input, {fuzz::Callout::kCreateStub, fuzz::Callout::kProbe,
+                                   fuzz::Callout::kRunnerCopy, fuzz::Callout::kSetInstProxy,
+                                   fuzz::Callout::kGetKey, fuzz::Callout::kAttachListener});
+    setup.attach_keeps = setup.throws_at != fuzz::Callout::kAttachListener || input.ConsumeBool();
+  }
   const bool probed = input.ConsumeBool();
   const uint32_t stub_arg = input.ConsumeIntegral<uint32_t>();
   const bool callback_null = input.ConsumeProbability<float>() < 0.1f;
@@ -112,7 +122,8 @@ void FireEvent(FuzzedDataProvider& input, fuzz::World& world) {
   const int32_t id = input.ConsumeIntegral<int32_t>();
   const uint32_t value = input.ConsumeIntegral<uint32_t>();
   const bool null_pointer = input.ConsumeProbability<float>() < 0.2f;
-  world.FireEvent(serial, kind, handle, id, type, value, null_pointer);
+  const bool client_throws = input.ConsumeProbability<float>() < 0.08f;
+  world.FireEvent(serial, kind, handle, id, type, value, null_pointer, client_throws);
 }
 
 void ClientCall(FuzzedDataProvider& input, fuzz::World& world) {
@@ -128,7 +139,8 @@ void ClientCall(FuzzedDataProvider& input, fuzz::World& world) {
   const uint32_t c = input.ConsumeIntegral<uint32_t>();
   const uint32_t d = input.ConsumeIntegral<uint32_t>();
   const bool null_pointer = input.ConsumeProbability<float>() < 0.2f;
-  world.ClientCall(serial, kind, a, b, c, d, null_pointer);
+  const bool stub_throws = input.ConsumeProbability<float>() < 0.08f;
+  world.ClientCall(serial, kind, a, b, c, d, null_pointer, stub_throws);
 }
 
 void Request(FuzzedDataProvider& input, fuzz::World& world) {
@@ -141,7 +153,8 @@ void Request(FuzzedDataProvider& input, fuzz::World& world) {
   const uint32_t a = input.ConsumeIntegral<uint32_t>();
   const uint32_t b = input.ConsumeIntegral<uint32_t>();
   const uint32_t c = input.ConsumeIntegral<uint32_t>();
-  world.Request(from, guid, a, b, c, input.ConsumeProbability<float>() < 0.15f);
+  const bool aux = input.ConsumeProbability<float>() < 0.15f;
+  world.Request(from, guid, a, b, c, aux, input.ConsumeProbability<float>() < 0.1f);
 }
 
 void Reconfigure(FuzzedDataProvider& input, fuzz::World& world) {
@@ -153,8 +166,9 @@ void Reconfigure(FuzzedDataProvider& input, fuzz::World& world) {
   record.exchange_on_detach = input.ConsumeBool();
 }
 
-void Step(FuzzedDataProvider& input, fuzz::World& world) {
-  switch (input.ConsumeIntegralInRange<int>(0, 15)) {
+// `costly_left`: how many of the costly operations this input may still run.
+void Step(FuzzedDataProvider& input, fuzz::World& world, int& costly_left) {
+  switch (input.ConsumeIntegralInRange<int>(0, 17)) {
     case 0: {
       const int index = input.ConsumeIntegralInRange<int>(0, fuzz::World::kServiceStubs - 1);
       const bool accepts = input.ConsumeProbability<float>() < 0.85f;
@@ -169,7 +183,9 @@ void Step(FuzzedDataProvider& input, fuzz::World& world) {
       const int index = input.ConsumeIntegralInRange<int>(-1, fuzz::World::kRequestCallbacks - 1);
       const bool answer = input.ConsumeBool();
       const bool re_registers = input.ConsumeProbability<float>() < 0.2f;
-      world.RegisterRequestCallback(index, answer, re_registers, FailAt(input));
+      const int fail_at = FailAt(input);
+      const bool listener_throws = input.ConsumeProbability<float>() < 0.1f;
+      world.RegisterRequestCallback(index, answer, re_registers, fail_at, listener_throws);
       break;
     }
     case 3:
@@ -210,7 +226,7 @@ void Step(FuzzedDataProvider& input, fuzz::World& world) {
       world.EntryPoints();
       break;
     case 14: {
-      const int32_t id = input.ConsumeIntegralInRange<int32_t>(0, 3);
+      const int32_t id = fuzz::DecodeId(input);
       const int32_t key = input.ConsumeIntegral<int32_t>();
       std::vector<std::pair<uint8_t, uint32_t>> steps(
           input.ConsumeIntegralInRange<std::size_t>(0, 8));
@@ -219,6 +235,25 @@ void Step(FuzzedDataProvider& input, fuzz::World& world) {
         value = input.ConsumeIntegral<uint32_t>();
       }
       world.StubLessProxy(id, key, steps);
+      break;
+    }
+    // The two costly operations, each worth a hundred cheap ones, come now and then only, and at
+    // most one of them in an input, so that the inputs per second stay high.
+    case 15:
+      if (costly_left > 0 && input.ConsumeProbability<float>() < 0.1f) {
+        --costly_left;
+        fuzz::RunIdTable(input);
+      }
+      break;
+    case 16: {
+      if (costly_left == 0 || input.ConsumeProbability<float>() >= 0.1f) break;
+      --costly_left;
+      // Many instances under one family of colliding ids: the registry grows twice.
+      world.MakeServiceStub(0, true, true, input.ConsumeBool());
+      world.SetServiceStub(0);
+      const int family = input.ConsumeIntegralInRange<int>(0, fuzz::kFamilies - 1);
+      const uint32_t first = input.ConsumeIntegralInRange<uint32_t>(0, 31);
+      world.CreateMany(family, first, input.ConsumeIntegralInRange<uint32_t>(1, 20));
       break;
     }
     default:
@@ -240,8 +275,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The minimum log level, per input: the destruction message is built at 0 and below only.
   fuzz::World world(input.ConsumeIntegralInRange<int>(-1, 2));
   int operations = 0;
+  int costly_left = 1;
   while (input.remaining_bytes() > 0 && operations < kMaxOperations) {
-    Step(input, world);
+    Step(input, world, costly_left);
     world.CheckQuiet();
     ++operations;
   }

@@ -115,6 +115,8 @@ class IdTable {
   }
 
  private:
+  friend struct IdTableInspector;  // lets the tests and the fuzzer read the slots and the counts
+
   static constexpr uint32_t kFirstCapacity = 16;
 
   // A table of empty slots, from the same allocation function as every other block of the module.

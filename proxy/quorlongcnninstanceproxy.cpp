@@ -137,7 +137,7 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t instanceHandle, in
                                                      VLongCnnEvtCallback* client,
                                                      VLongCnnStub* hostStub,
                                                      IInstanceProxyOwner* service)
-    : handle(instanceHandle), id(instanceId), key(0), owner(nullptr) {
+    : handle(instanceHandle), id(instanceId), key(0), owner(nullptr), attachWatch(nullptr) {
   // The sink exists, and is fully bound, before anything is handed to the event callback. It is
   // built in the proxy's own block; its constructor writes every field, so it is not
   // value-initialised (that would clear it first).
@@ -157,6 +157,7 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t instanceHandle, in
 }
 
 CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
+  if (attachWatch != nullptr) *attachWatch = true;
   if (logging::GetMinLogLevel() <= kSeverityInfo) {
     logging::LogMessage(kDestroyLogFile, kDestroyLogLine, kSeverityInfo).stream()
         << "CQuorLongCnnInstanceProxy destroy";
@@ -173,6 +174,21 @@ CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
   sink->Reset();
   sink.reset();
   stub.reset();
+}
+
+CQuorLongCnnInstanceProxy::AttachWatch::~AttachWatch() {
+  if (proxy_ == nullptr || destroyed_) return;
+  proxy_->attachWatch = nullptr;
+  // AttachListener threw, and the proxy lives: one reference taken shows whether the stub holds
+  // another. If it holds none, nobody ever will, and this release destroys the proxy as the stub's
+  // last release would (stopped, detached, the service told). If it holds one, the count goes back
+  // to where the stub left it.
+  proxy_->AddRef();
+  if (proxy_->HasOneRef()) {
+    proxy_->Release();
+  } else {
+    proxy_->SinkRefCountedBase::Release();
+  }
 }
 
 bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t eventHandle, int32_t eventId,

@@ -20,7 +20,7 @@
 //   28 20  proxy: handle          |
 //   32 24  proxy: evtCallback     |
 //   40 28  proxy: stub            |
-//   48 32  proxy: id, key, owner, sink; then the block's parts and placement
+//   48 32  proxy: id, key, owner, sink, attachWatch; then the block's parts and placement
 //
 // The sink comes first so that it reaches the proxy at a fixed distance (no owner pointer). The
 // allocation is kHotBytes less one alignment step larger than the block, and the block is placed
@@ -83,6 +83,32 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
   virtual bool Stop(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
   virtual bool Signal(uint32_t value);
 
+  // Watches the proxy while its creation attaches it to its stub, so that the creation can tell,
+  // if AttachListener throws, a proxy that nobody referenced (which nobody else will ever end: the
+  // watch ends it) from one that the stub referenced and perhaps already destroyed (left alone).
+  // The proxy's destruction tells the watch that it happened; counts are not touched unless
+  // AttachListener throws.
+  class AttachWatch {
+   public:
+    explicit AttachWatch(CQuorLongCnnInstanceProxy& proxy) : proxy_(&proxy), destroyed_(false) {
+      proxy.attachWatch = &destroyed_;
+    }
+    // Unless Attached() came first: ends the proxy if it is alive and nobody referenced it.
+    ~AttachWatch();
+    AttachWatch(const AttachWatch&) = delete;
+    AttachWatch& operator=(const AttachWatch&) = delete;
+
+    // AttachListener returned: from here on the proxy is the stub's alone.
+    void Attached() {
+      if (!destroyed_) proxy_->attachWatch = nullptr;
+      proxy_ = nullptr;
+    }
+
+   private:
+    CQuorLongCnnInstanceProxy* proxy_;
+    bool destroyed_;
+  };
+
  private:
   friend struct InstanceProxyInspector;  // lets the tests read the fields
   class RelayGuard;
@@ -97,6 +123,8 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
   int32_t key;
   IInstanceProxyOwner* owner;
   RefPtr<InstProxySink> sink;
+  // While the creation attaches the proxy: its watch's flag, which the destructor sets.
+  bool* attachWatch;
 };
 
 // The sink that lives in its proxy's block, directly before the proxy; it adds to InstProxySink

@@ -94,8 +94,14 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
   TaskRunnerRef attached_runner(runner);
   auto* proxy = new CQuorLongCnnInstanceProxy(handle, id, callback, stub, this);
   // Attached before it is filed: a disconnect reported from inside AttachListener finds no entry.
-  // The stub's own reference, if it keeps one, is what keeps the proxy alive.
+  // The stub's own reference, if it keeps one, is what keeps the proxy alive. An AttachListener
+  // that throws without having kept one leaves a proxy that nobody would ever end: the watch ends
+  // it on the way out. Nobody destroys the proxy on another thread between AttachListener's return
+  // and Attached(): that would release the stub, which this creation still holds and releases
+  // with a plain count on its way out, so a host may not do it before the creation has returned.
+  CQuorLongCnnInstanceProxy::AttachWatch watch(*proxy);
   stub->AttachListener(handle, id, proxy, std::move(attached_runner));
+  watch.Attached();
 
   // One holding of the lock, which can no longer fail. An entry already filed under `id` is pointed
   // at the new proxy instead; a table given up by a growth is freed after the lock.

@@ -1,6 +1,6 @@
 // A host or client whose callout throws, although no exception should cross an interface call:
 // the exception reaches the caller of the module unchanged, the registry's lock is free again,
-// and what is left behind is exactly what the README's table says, with every reference given
+// and what is left behind is exactly what docs/exceptions.md says, with every reference given
 // back or still owned by someone who will give it back. Run under AddressSanitizer (and leak
 // checking), every row of that table is one case here.
 #include <gtest/gtest.h>
@@ -90,6 +90,7 @@ class ThrowingStub : public FakeStub {
     return true;
   }
   bool DetachListener(uint32_t handle, int32_t id) override {
+    ++detaches;
     ThrowIf(Callout::kDetachListener);
     return FakeStub::DetachListener(handle, id);
   }
@@ -106,6 +107,7 @@ class ThrowingStub : public FakeStub {
     return FakeStub::Exchange(a, b, c, in, out);
   }
   bool Stop(uint32_t handle, int32_t id) override {
+    ++stops;
     ThrowIf(Callout::kStop);
     return FakeStub::Stop(handle, id);
   }
@@ -114,8 +116,10 @@ class ThrowingStub : public FakeStub {
     return FakeStub::Signal(value);
   }
 
-  // The listener as AttachListener saw it, kept or not.
+  // The listener as AttachListener saw it, kept or not, and the Stop and DetachListener calls.
   VLongCnnListener* attached = nullptr;
+  int stops = 0;
+  int detaches = 0;
 };
 
 // Hands out the prepared stub, with its reference, before it throws from CreateStub.
@@ -287,21 +291,47 @@ TEST_F(BoundaryExceptionsTest, AttachListenerThatKeptTheProxyLeavesItLiveButUnfi
   ExpectServiceStillWorks();
 }
 
-// The module cannot tell a proxy that the stub never referenced from one that it referenced and
-// already destroyed, so it leaves the proxy alone: unreferenced, still holding the stub and the
-// event callback. Whoever has the pointer can still end it with one reference taken and dropped.
-TEST_F(BoundaryExceptionsTest, AttachListenerThatKeptNothingLeavesAnUnreferencedProxy) {
-  host->next->keeps_listener = false;
+// A stub that took no reference before it threw leaves a proxy that nobody would ever end: the
+// creation ends it on the way out, as the stub's last release would have (stopped, detached, the
+// service told), and gives back every reference. The stub saw the proxy with no reference of the
+// module's during AttachListener. Run under AddressSanitizer's leak check, nothing is left.
+TEST_F(BoundaryExceptionsTest, AttachListenerThatKeptNothingLeavesNothing) {
+  for (const bool probed : {false, true}) {
+    SCOPED_TRACE(probed);
+    host->next = MakeCounted<ThrowingStub>();
+    ThrowingStub* stub = host->next.get();
+    stub->keeps_listener = false;
+    int count_during_attach = -1;
+    stub->during_attach = [&] { count_during_attach = CountOf(stub->attached); };
+    throwing = Callout::kAttachListener;
+    EXPECT_THROW(Create(probed), CalloutError);
+    EXPECT_EQ(count_during_attach, 0);
+    EXPECT_EQ(stub->stops, 1);
+    EXPECT_EQ(stub->detaches, 1);
+    EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
+    EXPECT_TRUE(stub->HasOneRef());
+    EXPECT_TRUE(client->HasOneRef());
+    EXPECT_EQ(CountOf(runner.get()), 1);
+    // The client's sink outlived its proxy: it answers by itself.
+    uint32_t value = 41;
+    EXPECT_TRUE(client->instance()->Exchange(1, 2, 3, &value));
+    EXPECT_EQ(value, 41u);
+    client->DropInstance();
+  }
+  ExpectServiceStillWorks();
+}
+
+// A stub that referenced the proxy and let go of it again before it threw has destroyed it: the
+// creation must not touch it on the way out.
+TEST_F(BoundaryExceptionsTest, AttachListenerThatDestroyedTheProxyBeforeThrowingIsLeftAlone) {
+  ThrowingStub* stub = host->next.get();
+  stub->during_attach = [&] { stub->LetGoOfListener(); };
   throwing = Callout::kAttachListener;
-  EXPECT_THROW(Create(true), CalloutError);
+  EXPECT_THROW(Create(false), CalloutError);
+  EXPECT_EQ(stub->stops, 1);
+  EXPECT_EQ(stub->detaches, 1);
   EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
-  VLongCnnListener* proxy = host->next->attached;
-  ASSERT_NE(proxy, nullptr);
-  EXPECT_EQ(CountOf(proxy), 0);
-  EXPECT_FALSE(host->next->HasOneRef());
-  proxy->AddRef();
-  proxy->Release();
-  EXPECT_TRUE(host->next->HasOneRef());
+  EXPECT_TRUE(stub->HasOneRef());
   EXPECT_TRUE(client->HasOneRef());
   client->DropInstance();
   ExpectServiceStillWorks();

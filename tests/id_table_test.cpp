@@ -1,8 +1,10 @@
 // The registry's id table against an ordered map as its model: filing, overwriting and removal
 // in mixes that force growth, long probe runs that wrap round the table's end, and removals from
-// the middle of a run, after which every remaining entry must still be found.
+// the middle of a run, after which every remaining entry must still be found; and churn, after
+// which the table must be no larger than the most entries it held at once need.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -11,6 +13,7 @@
 #include "contracts/host_base.h"
 #include "host_base/base_controls.h"
 #include "proxy/id_table.h"
+#include "tests/inspectors.h"
 
 namespace {
 
@@ -22,6 +25,16 @@ Model Contents(const IdTable<int>& table) {
     EXPECT_TRUE(entries.emplace(id, value).second) << "an id stands twice: " << id;
   });
   return entries;
+}
+
+// The table holds exactly the model's entries, each found by the table's own search, and is no
+// larger than `peak` entries at once need.
+testing::AssertionResult Holds(const IdTable<int>& table, const Model& model, std::size_t peak) {
+  if (Contents(table) != model) return testing::AssertionFailure() << "its entries differ";
+  if (const char* differs = IdTableDiffers(table, model, peak)) {
+    return testing::AssertionFailure() << differs;
+  }
+  return testing::AssertionSuccess();
 }
 
 // Each value's address stands for a proxy; only the pointers are compared.
@@ -46,6 +59,7 @@ TEST_P(IdTableAgainstModel, HoldsExactlyTheModelsEntriesAfterEveryStep) {
   std::uniform_int_distribution<int32_t> ids(-mix.id_range, mix.id_range - 1);
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<std::size_t> value(0, values.size() - 1);
+  std::size_t peak = 0;
   for (int step = 0; step < mix.steps; ++step) {
     const int32_t id = ids(random);
     if (percent(random) < mix.removal_percent) {
@@ -56,8 +70,9 @@ TEST_P(IdTableAgainstModel, HoldsExactlyTheModelsEntriesAfterEveryStep) {
       table.File(lock, id, filed);
       model[id] = filed;
     }
+    peak = std::max(peak, model.size());
     if (step % mix.steps_between_checks == 0 || step == mix.steps - 1) {
-      ASSERT_EQ(Contents(table), model) << mix.name << " after step " << step;
+      ASSERT_TRUE(Holds(table, model, peak)) << mix.name << " after step " << step;
     }
     ASSERT_EQ(base::LocksHeldByThisThread(), 0);
   }
@@ -95,16 +110,17 @@ TEST(IdTable, RemovalInsideOneWrappingRunKeepsTheRestReachable) {
     }
     table.Remove(lock, same_home[removed]);
     model.erase(same_home[removed]);
-    EXPECT_EQ(Contents(table), model) << "removed entry " << removed;
+    EXPECT_TRUE(Holds(table, model, same_home.size())) << "removed entry " << removed;
     for (std::size_t i = 0; i < same_home.size(); ++i) {
       if (i == removed) continue;
       table.Remove(lock, same_home[i]);
       model.erase(same_home[i]);
-      EXPECT_EQ(Contents(table), model) << "removed entry " << removed << ", then " << i;
+      EXPECT_TRUE(Holds(table, model, same_home.size()))
+          << "removed entry " << removed << ", then " << i;
       // A removed id filed again must land once, not beside a stale copy.
       table.File(lock, same_home[i], &values[i]);
       model[same_home[i]] = &values[i];
-      EXPECT_EQ(Contents(table), model) << "refiled entry " << i;
+      EXPECT_TRUE(Holds(table, model, same_home.size())) << "refiled entry " << i;
       table.Remove(lock, same_home[i]);
       model.erase(same_home[i]);
     }
@@ -123,13 +139,28 @@ TEST(IdTable, FilingsWithoutRoomReservedStillLandAndKeepAnEmptySlot) {
     IdTable<int>::Spare nothing_reserved;
     table.File(lock, id * 7919, &values[static_cast<std::size_t>(id)], nothing_reserved);
     model[id * 7919] = &values[static_cast<std::size_t>(id)];
-    ASSERT_EQ(Contents(table), model) << "after filing " << id;
+    ASSERT_TRUE(Holds(table, model, model.size())) << "after filing " << id;
     ASSERT_EQ(base::LocksHeldByThisThread(), 0);
   }
   // Ids that are not filed are still answered: removing them finds the empty slot and stops.
   table.Remove(lock, -1);
   table.Remove(lock, 1);
   EXPECT_EQ(Contents(table), model);
+}
+
+// A host that opens and closes the same few connections for days: filing and removing the same
+// 8 ids 100 times must keep the first table of 16 slots, with its count back at 0 after each
+// round. A removal that forgot to lower the count would grow the table as if every entry ever
+// filed still lived.
+TEST(IdTable, ChurnAtASteadySizeKeepsTheFirstTable) {
+  base::internal::LockImpl lock;
+  IdTable<int> table;
+  for (int round = 0; round < 100; ++round) {
+    for (int32_t id = 0; id < 8; ++id) table.File(lock, id, &values[static_cast<std::size_t>(id)]);
+    ASSERT_EQ(IdTableInspector::Capacity(table), 16u) << "after the filings of round " << round;
+    for (int32_t id = 0; id < 8; ++id) table.Remove(lock, id);
+    EXPECT_EQ(IdTableInspector::Count(table), 0u) << "after the removals of round " << round;
+  }
 }
 
 TEST(IdTable, RemovingFromAnEmptyTableOrAnAbsentIdChangesNothing) {

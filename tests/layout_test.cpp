@@ -218,18 +218,19 @@ TEST(Layout, ServiceBasesComeInTheirOrder) {
 }
 
 TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
-  // The proxy: the listener's table pointer and count, then its seven fields.
-  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 56u : 36u);
+  // The proxy: the listener's table pointer and count, then its seven fields and the watch of its
+  // attachment.
+  EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 64u : 40u);
   // The instance sink: table pointer, count and links; the request listener's: table pointer,
   // count, owner link and two bindings of one function pointer each.
   EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 16u : 12u);
   EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 40u : 20u);
   // The sink and its proxy in one block with the count of its live parts and its placement; the
-  // allocation has room to place it, and fits the allocator's 128-byte class (120 bytes and its
-  // header) on 64 bits.
+  // allocation has room to place it: 128 bytes on 64 bits (glibc's 144-byte class with its header;
+  // the watch's pointer took it out of the 128-byte one), 88 on 32 bits.
   using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;
-  EXPECT_EQ(sizeof(HeapBlock), sizeof(void*) == 8 ? 80u : 56u);
-  EXPECT_EQ(HeapBlock::AllocationBytes(), sizeof(void*) == 8 ? 120u : 84u);
+  EXPECT_EQ(sizeof(HeapBlock), sizeof(void*) == 8 ? 88u : 60u);
+  EXPECT_EQ(HeapBlock::AllocationBytes(), sizeof(void*) == 8 ? 128u : 88u);
 }
 
 // From an allocation at any address that the allocator may hand out, the block is placed where

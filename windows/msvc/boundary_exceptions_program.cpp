@@ -1,6 +1,7 @@
-// The README's table of exceptions at the boundary, in the Visual C++ ABI: a host or client whose
-// callout throws, although none should, and an allocation that fails inside quorlongcnn.dll. The
-// exception goes through the module's frames by the Microsoft runtime's own machinery
+// The table of exceptions at the boundary (docs/exceptions.md), in the Visual C++ ABI: a host or
+// client whose callout throws, although none should, and an allocation that fails inside
+// quorlongcnn.dll. The exception goes through the module's frames by the Microsoft runtime's own
+// machinery
 // (_CxxThrowException, the frame handlers) and reaches this program's catch unchanged; the
 // registry's lock is free afterwards, what is left behind is what the table says, and the next
 // call works.
@@ -125,6 +126,7 @@ class HostTaskRunner final : public base::TaskRunner {};
 
 struct StubRecord {
   int attaches = 0;
+  int32_t count_when_attached = -1;  // the listener's count as AttachListener received it
   int stops = 0;
   int detaches = 0;
   int signals = 0;
@@ -139,6 +141,7 @@ class HostStub final : public VLongCnnStub {
 
   bool AttachListener(uint32_t, int32_t, VLongCnnListener* listener, TaskRunnerRef) override {
     ++record.attaches;
+    record.count_when_attached = CountOf(listener);
     attached = listener;
     if (keep_listener_) listener_ = listener;
     ThrowIf(Callout::kAttachListener);
@@ -386,19 +389,20 @@ void AttachListenerRows(Session& session) {
   }
   session.ExpectServiceStillWorks();
 
-  // The stub took none: the proxy is left alone, and one reference taken and dropped ends it.
+  // The stub took none: nobody would ever end the proxy, so the creation ended it on the way out,
+  // as a last release would (stopped, detached), with every reference given back. The stub saw
+  // the proxy with no reference of the module's.
   session.host->next = RefPtr<HostStub>(new HostStub(false));
   RefPtr<HostStub> forgetful = session.host->next;
   session.client = Make<ClientEvtCallback>();
   CHECK(PassesOn(Callout::kAttachListener, [&] { session.Create(false); }));
-  CHECK(forgetful->attached != nullptr);
-  if (forgetful->attached != nullptr) {
-    CHECK(CountOf(forgetful->attached) == 0);
-    CHECK(CountOf(session.client.get()) == 2);  // the client's and the live proxy's
-    forgetful->attached->AddRef();
-    forgetful->attached->Release();
-    CHECK(forgetful->record.stops == 1 && forgetful->record.detaches == 1);
-    CHECK(CountOf(session.client.get()) == 1);
+  CHECK(forgetful->record.attaches == 1 && forgetful->record.count_when_attached == 0);
+  CHECK(forgetful->record.stops == 1 && forgetful->record.detaches == 1);
+  CHECK(CountOf(session.client.get()) == 1);
+  CHECK(CountOf(forgetful.get()) == 2);  // this program's and the service stub's
+  if (session.client->proxy) {
+    uint32_t value = 5;
+    CHECK(session.client->proxy->Exchange(1, 2, 3, &value) && value == 5);
   }
   session.client->proxy.reset();
   session.ExpectServiceStillWorks();
