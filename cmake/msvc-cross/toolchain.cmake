@@ -1,0 +1,89 @@
+# The Visual C++ flavour's cross toolchain, shared by both architectures: clang in MSVC mode
+# (clang-cl) with lld-link, both from LLVM 19, against Wine's built-in DLLs of the architecture.
+# Included by cmake/msvc-i686-clang.cmake and cmake/msvc-x64-clang.cmake, which set
+# QUORLONGCNN_MSVC_CROSS_ARCH (i686 or x86_64) first.
+#
+# Debian ships no Microsoft C or C++ runtime, so this file assembles a stand-in environment in the
+# build tree at configure time, and nothing of it ever enters a real Visual C++ build:
+#   - headers: libc++'s, with its site configuration switched to Windows threads and no Microsoft
+#     C++ runtime headers; our small shims in include/; Wine's C runtime headers;
+#   - import libraries for ucrtbase.dll and vcruntime140.dll made from the export tables of Wine's
+#     own built-in DLLs, and for kernel32.dll from our short list (kernel32.def);
+#   - runtime/: what the static part of the Microsoft runtime and the compiled part of
+#     the C++ standard library would give each module, reduced to what our DLLs and test
+#     programs reach. It is linked into everything built here.
+#
+# Rule: the DLLs built with this file are for the checks run here, never for shipping: they carry
+# the stand-ins above, where a real Visual C++ build carries Microsoft's runtime.
+set(CMAKE_SYSTEM_NAME Windows)
+if(QUORLONGCNN_MSVC_CROSS_ARCH STREQUAL "x86_64")
+  set(CMAKE_SYSTEM_PROCESSOR AMD64)
+  set(_wine_dlls /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+elseif(QUORLONGCNN_MSVC_CROSS_ARCH STREQUAL "i686")
+  set(CMAKE_SYSTEM_PROCESSOR X86)
+  set(_wine_dlls /usr/lib/i386-linux-gnu/wine/i386-windows)
+else()
+  message(FATAL_ERROR
+          "QUORLONGCNN_MSVC_CROSS_ARCH is i686 or x86_64, not '${QUORLONGCNN_MSVC_CROSS_ARCH}'")
+endif()
+
+set(_llvm /usr/lib/llvm-19)
+set(_wine_headers /usr/include/wine/wine)
+set(_cross_source ${CMAKE_CURRENT_LIST_DIR})
+
+set(CMAKE_C_COMPILER ${_llvm}/bin/clang-cl)
+set(CMAKE_CXX_COMPILER ${_llvm}/bin/clang-cl)
+set(CMAKE_C_COMPILER_TARGET ${QUORLONGCNN_MSVC_CROSS_ARCH}-pc-windows-msvc)
+set(CMAKE_CXX_COMPILER_TARGET ${QUORLONGCNN_MSVC_CROSS_ARCH}-pc-windows-msvc)
+set(CMAKE_LINKER ${_llvm}/bin/lld-link)
+set(CMAKE_AR ${_llvm}/bin/llvm-lib)
+set(CMAKE_RC_COMPILER ${_llvm}/bin/llvm-rc)
+set(CMAKE_MT ${_llvm}/bin/llvm-mt)
+
+# The compiler checks only compile: nothing can be linked before the import libraries exist.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+# Threads are Windows threads: the pthread.h among Wine's headers is not what a Windows program
+# links, and the compile-only checks cannot tell.
+foreach(_check IN ITEMS CMAKE_HAVE_LIBC_PTHREAD CMAKE_HAVE_PTHREADS_CREATE CMAKE_HAVE_PTHREAD_CREATE)
+  set(${_check} FALSE CACHE INTERNAL "")
+endforeach()
+
+# Everything generated lives in the top build tree; the compiler checks' own projects reuse it.
+if(NOT QUORLONGCNN_MSVC_CROSS_DIR)
+  set(QUORLONGCNN_MSVC_CROSS_DIR ${CMAKE_BINARY_DIR}/msvc-cross)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORLONGCNN_MSVC_CROSS_DIR)
+set(_cross ${QUORLONGCNN_MSVC_CROSS_DIR})
+
+set(_include_flags "/clang:-nostdinc++")
+foreach(_dir IN ITEMS ${_cross}/include ${_llvm}/include/c++/v1 ${_cross_source}/include
+                      ${_wine_headers}/msvcrt ${_wine_headers}/windows)
+  string(APPEND _include_flags " /clang:-isystem${_dir}")
+endforeach()
+set(CMAKE_C_FLAGS_INIT "${_include_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${_include_flags}")
+
+set(_link_flags "/nodefaultlib /manifest:no /libpath:${_cross}/lib")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link_flags}")
+# The runtimes every module links: the stand-ins first, then the DLLs' import libraries.
+set(CMAKE_CXX_STANDARD_LIBRARIES
+    "quorlongcnn_cross_runtime.lib ucrtbase.lib vcruntime140.lib kernel32.lib"
+    CACHE STRING "Libraries linked by every C++ module of the cross build" FORCE)
+
+if(QUORLONGCNN_MSVC_CROSS_ARCH STREQUAL "x86_64")
+  # Debian keeps the 64-bit loader out of PATH; `wine` would hand a 64-bit program on to it too.
+  find_program(QUORLONGCNN_WINE64 NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLONGCNN_WINE64})
+else()
+  find_program(QUORLONGCNN_WINE wine REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLONGCNN_WINE})
+endif()
+
+get_property(_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT _in_try_compile)
+  include(${_cross_source}/prepare.cmake)
+  quorlongcnn_prepare_msvc_cross()
+endif()
