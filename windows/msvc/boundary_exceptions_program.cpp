@@ -20,19 +20,9 @@
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
 #include "windows/msvc/module_imports.h"
+#include "windows/msvc/program_checks.h"
 
 namespace {
-
-int failures = 0;
-int checks = 0;
-
-void Check(bool passed, const char* what, const char* file, int line) {
-  ++checks;
-  if (passed) return;
-  ++failures;
-  std::printf("%s(%d): check failed: %s\n", file, line, what);
-}
-#define CHECK(condition) Check((condition), #condition, __FILE__, __LINE__)
 
 // The 32-bit count right after the virtual-table pointer (at offset 4 on x86, 8 on x64).
 int32_t CountOf(const void* object) {
@@ -501,7 +491,5 @@ int main() {
   AllocationFailureRows(session);
 
   CHECK(session.service->SetServiceStub(nullptr));
-  std::printf("%s: %d of %d checks failed\n", failures == 0 ? "PASSED" : "FAILED", failures,
-              checks);
-  return failures == 0 ? 0 : 1;
+  return ChecksVerdict();
 }

@@ -13,17 +13,9 @@
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
 #include "windows/msvc/module_imports.h"
+#include "windows/msvc/program_checks.h"
 
 namespace {
-
-int failures = 0;
-
-void Check(bool passed, const char* what, const char* file, int line) {
-  if (passed) return;
-  ++failures;
-  std::printf("%s(%d): check failed: %s\n", file, line, what);
-}
-#define CHECK(condition) Check((condition), #condition, __FILE__, __LINE__)
 
 int messages_built = 0;
 
@@ -44,9 +36,7 @@ struct LogMessageStandIn {
     CHECK(line == 30);
     CHECK(severity == 0);
     CHECK(logging::GetMinLogLevel() <= severity);
-    std::printf("%s: %d checks failed\n", failures == 0 ? "PASSED" : "FAILED", failures);
-    std::fflush(stdout);
-    std::_Exit(failures == 0 ? 0 : 1);
+    std::_Exit(ChecksVerdict());
   }
 };
 

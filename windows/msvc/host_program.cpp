@@ -18,6 +18,7 @@
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
+#include "windows/msvc/program_checks.h"
 
 extern "C" {
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
@@ -30,15 +31,6 @@ __declspec(dllimport) uintptr_t
 }
 
 namespace {
-
-int failures = 0;
-
-void Check(bool passed, const char* what, const char* file, int line) {
-  if (passed) return;
-  ++failures;
-  std::printf("%s(%d): check failed: %s\n", file, line, what);
-}
-#define CHECK(condition) Check((condition), #condition, __FILE__, __LINE__)
 
 // --- Binary facts ---------------------------------------------------------------------------
 
@@ -515,6 +507,5 @@ int main() {
 
   CHECK(service->SetServiceStub(nullptr));
   service_stub->Release();
-  std::printf("%s: %d checks failed\n", failures == 0 ? "PASSED" : "FAILED", failures);
-  return failures == 0 ? 0 : 1;
+  return ChecksVerdict();
 }
