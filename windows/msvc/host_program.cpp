@@ -18,7 +18,7 @@
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
-#include "windows/msvc/program_checks.h"
+#include "program_checks.h"  // beside this file: the consumer builds it from the installed package
 
 extern "C" {
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
