@@ -57,13 +57,13 @@ recipe mingw mingw-install mingw-archive mingw-host windows-i686-mingw \
   examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
 grep -q '^session passed' "$page_work/mingw-host.log"
 recipe msvc msvc-install msvc-archive msvc-host windows-x86-msvc-check windows/msvc/host_program.cpp
-grep -q 'PASSED: 0 of [0-9]* checks failed' "$page_work/msvc-host.log"
+grep -q 'PASSED: 0 checks failed' "$page_work/msvc-host.log"
 recipe mingw-x64 mingw-x64-install mingw-x64-archive mingw-x64-host windows-x64-mingw \
   examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
 grep -q '^session passed' "$page_work/mingw-x64-host.log"
 recipe msvc-x64 msvc-x64-install msvc-x64-archive msvc-x64-host windows-x64-msvc-check \
   windows/msvc/host_program.cpp
-grep -q 'PASSED: 0 of [0-9]* checks failed' "$page_work/msvc-x64-host.log"
+grep -q 'PASSED: 0 checks failed' "$page_work/msvc-x64-host.log"
 
 # The page's link option is what lets the program run on the prefix's DLLs alone; without it the
 # program imports libstdc++-6.dll, and runs once the DLL the page names is beside it.

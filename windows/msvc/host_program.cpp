@@ -18,7 +18,6 @@
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
-#include "program_checks.h"  // beside this file: the consumer builds it from the installed package
 
 extern "C" {
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
@@ -31,6 +30,15 @@ __declspec(dllimport) uintptr_t
 }
 
 namespace {
+
+int failures = 0;
+
+void Check(bool passed, const char* what, const char* file, int line) {
+  if (passed) return;
+  ++failures;
+  std::printf("%s(%d): check failed: %s\n", file, line, what);
+}
+#define CHECK(condition) Check((condition), #condition, __FILE__, __LINE__)
 
 // --- Binary facts ---------------------------------------------------------------------------
 
@@ -507,5 +515,6 @@ int main() {
 
   CHECK(service->SetServiceStub(nullptr));
   service_stub->Release();
-  return ChecksVerdict();
+  std::printf("%s: %d checks failed\n", failures == 0 ? "PASSED" : "FAILED", failures);
+  return failures == 0 ? 0 : 1;
 }

@@ -1,9 +1,11 @@
-// The checks of the Visual C++ flavour's own programs, which run without GoogleTest (it needs the
+// The checks of the Visual C++ flavour's test programs, which run without GoogleTest (it needs the
 // C++ library's compiled streams, which the cross build does not have): a failed check prints
 // where it is and what it expected, every check is counted, and the verdict line and exit code
 // say how many failed.
 //
-// Rule: a program ends with ChecksVerdict(), so that no failed check ends in a passing run.
+// Rule: a program ends with ChecksVerdict(), so that no failed check ends in a passing run. The
+// host program (host_program.cpp) keeps checks of its own: the Windows host recipe hands it to a
+// host team as one self-contained file.
 #ifndef WINDOWS_MSVC_PROGRAM_CHECKS_H_
 #define WINDOWS_MSVC_PROGRAM_CHECKS_H_
 
