@@ -46,7 +46,7 @@ consumer="$PWD/$build/consumer"
 rm -rf "$consumer"
 cmake -S windows/msvc/consumer -B "$consumer" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/msvc-x64-clang.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DQuorLongCnn_DIR="$unpacked/lib/cmake/QuorLongCnn" >/dev/null
+  -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$consumer" -j "$jobs"
 WINEPATH="$unpacked/bin" ctest --test-dir "$consumer" --output-on-failure
 echo "Visual C++ flavour, x64: checks passed, archived, consumer built against the unpacked" \
