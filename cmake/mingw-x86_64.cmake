@@ -1,32 +1,5 @@
-# Cross toolchain for the 64-bit Windows target: Debian's mingw-w64 for x86_64, posix-threads
-# variant, so that std::thread and std::mutex work. Built programs run under 64-bit Wine.
-#
-# Rule: only the compilers and where to look for target files are chosen here; how our targets
-# link their runtimes is the project's business (cmake/QuorLongCnnWindows.cmake), so a host may
-# reuse this file for its own build unchanged.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(_triplet x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${_triplet}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${_triplet}-g++-posix)
-set(CMAKE_RC_COMPILER ${_triplet}-windres)
-set(CMAKE_OBJDUMP ${_triplet}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${_triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The packages a build names itself (CMAKE_PREFIX_PATH: an install of ours, an unpacked archive)
-# hold target files wherever they lie, so each is a root of its own and find_package finds them
-# as given; the building machine's own packages under /usr stay out of the search.
-list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
-if(DEFINED ENV{CMAKE_PREFIX_PATH})
-  string(REPLACE ":" ";" _environment_prefixes "$ENV{CMAKE_PREFIX_PATH}")
-  list(APPEND CMAKE_FIND_ROOT_PATH ${_environment_prefixes})
-endif()
-
-# Debian keeps the 64-bit loader out of PATH; `wine` would hand a 64-bit program on to it too.
-find_program(QUORLONGCNN_WINE64 NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLONGCNN_WINE64})
+# Cross toolchain for the 64-bit Windows target, mingw-w64 flavour (x86_64); built programs run
+# under 64-bit Wine. What it chooses, and why: cmake/mingw-cross/toolchain.cmake.
+set(QUORLONGCNN_MINGW_TRIPLET x86_64-w64-mingw32)
+set(QUORLONGCNN_WINE_NAMES wine64 wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-cross/toolchain.cmake)

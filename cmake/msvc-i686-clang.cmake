@@ -3,4 +3,7 @@
 # programs run under Wine. What it assembles, and why: cmake/msvc-cross/toolchain.cmake.
 # Its DLLs are for the checks run here, never for shipping.
 set(QUORLONGCNN_MSVC_CROSS_ARCH i686)
+set(QUORLONGCNN_MSVC_CROSS_PROCESSOR X86)
+set(QUORLONGCNN_WINE_DLLS /usr/lib/i386-linux-gnu/wine/i386-windows)
+set(QUORLONGCNN_WINE_NAMES wine)
 include(${CMAKE_CURRENT_LIST_DIR}/msvc-cross/toolchain.cmake)

@@ -3,4 +3,7 @@
 # programs run under 64-bit Wine. What it assembles, and why: cmake/msvc-cross/toolchain.cmake.
 # Its DLLs are for the checks run here, never for shipping.
 set(QUORLONGCNN_MSVC_CROSS_ARCH x86_64)
+set(QUORLONGCNN_MSVC_CROSS_PROCESSOR AMD64)
+set(QUORLONGCNN_WINE_DLLS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+set(QUORLONGCNN_WINE_NAMES wine64 wine)
 include(${CMAKE_CURRENT_LIST_DIR}/msvc-cross/toolchain.cmake)

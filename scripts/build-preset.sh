@@ -7,10 +7,11 @@
 # anyone else gets warnings as warnings, whatever an earlier run left in the build tree's cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 preset="$1"
 warnings_as_errors=OFF
 if [ "${CI:-}" = true ]; then
   warnings_as_errors=ON
 fi
 cmake --preset "$preset" -DQUORLONGCNN_WARNINGS_AS_ERRORS="$warnings_as_errors" >/dev/null
-cmake --build --preset "$preset" -j "${QUORLONGCNN_JOBS:-$(nproc)}"
+cmake --build --preset "$preset" -j "$jobs"

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# check-archive.sh [TOOLCHAIN_FILE [CONSUMER_CMAKE_ARGUMENT...]]: builds the release archive with
-# cpack (natively, or for the toolchain's target), checks what it holds, unpacks it into a folder
-# of its own and uses it as a host team would: examples/consumer found through find_package alone,
-# built and run (under the toolchain's emulator, with the archive's DLLs beside the programs), and
-# a program built with the flags of the archive's pkg-config file and run.
+# check-archive.sh BUILD_TREE [TOOLCHAIN_FILE [CONSUMER_CMAKE_ARGUMENT...]]: checks the release
+# archive that cpack made in BUILD_TREE (natively, or for the toolchain's target), what it holds,
+# unpacks it into a folder of its own and uses it as a host team would: the flavour's consumer
+# found through find_package alone, built and run (under the toolchain's emulator, with the
+# archive's DLLs beside the programs or on WINEPATH), and, for compilers that take its flags, a
+# program built with the flags of the archive's pkg-config file and run.
 #
-# The Windows archives hold no test kit (it would need a GoogleTest built by the same compiler);
-# the consumer is then built without its client test. CONSUMER_CMAKE_ARGUMENTs go to the
-# consumer's configure line (for mingw-w64: a static C++ runtime, so that the programs need no
-# DLL that the archive does not hold).
+# The consumer is examples/consumer, or for the Visual C++ flavour windows/msvc/consumer (its host
+# program needs none of the C++ library's compiled streams, which the stand-in runtime lacks). The
+# Windows archives hold no test kit (it would need a GoogleTest built by the same compiler); the
+# consumer is then built without its client test. CONSUMER_CMAKE_ARGUMENTs go to the consumer's
+# configure line (for mingw-w64: a static C++ runtime, so that the programs need no DLL that the
+# archive does not hold).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-toolchain="${1:-}"
-consumer_arguments=("${@:2}")
-jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
+source scripts/lib.sh
+build="$(realpath "$1")"
+toolchain="${2:-}"
+consumer_arguments=("${@:3}")
 version="$(head -n 1 VERSION)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -24,15 +28,10 @@ if [ -n "$toolchain" ]; then
   cross=(-DCMAKE_TOOLCHAIN_FILE="$(realpath "$toolchain")")
   kit=OFF
 fi
-cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON -DQUORLONGCNN_BUILD_TESTS=OFF \
-  -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF -DQUORLONGCNN_BUILD_TESTING_KIT="$kit" >/dev/null
-cmake --build "$work/build" -j "$jobs" >/dev/null
-(cd "$work/build" && cpack >/dev/null)
-mapfile -t archives < <(find "$work/build/archives" -maxdepth 1 -name "quorlongcnn-$version-*" \
+mapfile -t archives < <(find "$build/archives" -maxdepth 1 -name "quorlongcnn-$version-*" \
   \( -name '*.tar.gz' -o -name '*.zip' \))
 if [ "${#archives[@]}" != 1 ]; then
-  echo "cpack made ${#archives[@]} archives, expected one: ${archives[*]}" >&2
+  echo "cpack made ${#archives[@]} archives in $build/archives, expected one: ${archives[*]}" >&2
   exit 1
 fi
 archive="${archives[0]}"
@@ -43,12 +42,13 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$archive")
 root="$work/unpacked/$name"
 # What CMake found out about the target and the compiler.
-cmake_facts="$(cat "$work"/build/CMakeFiles/*/CMakeSystem.cmake \
-  "$work"/build/CMakeFiles/*/CMakeCXXCompiler.cmake)"
+cmake_facts="$(cat "$build"/CMakeFiles/*/CMakeSystem.cmake \
+  "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)"
 fact() { sed -n "s/^set($1 \"\(.*\)\")\$/\1/p" <<<"$cmake_facts" | head -n 1; }
 compiler="$(fact CMAKE_CXX_COMPILER)"
-windows=0
+windows=0 msvc=0
 [ "$(fact CMAKE_SYSTEM_NAME)" = Windows ] && windows=1
+[ "$(fact CMAKE_CXX_COMPILER_FRONTEND_VARIANT)" = MSVC ] && msvc=1
 
 fail() {
   echo "$name: $*" >&2
@@ -70,6 +70,15 @@ expect include/contracts/quorlongcnn.h include/host_base/base_controls.h \
 if [ "$windows" = 1 ]; then
   expect bin/quorlongcnn.dll bin/Base.dll
   expect_none include/testing_kit lib/pkgconfig/quorlongcnn-testing.pc
+  [ "$msvc" = 1 ] && expect lib/quorlongcnn.lib lib/Base.lib
+  # Every DLL is built for the archive's machine.
+  machine="PE32 executable*(DLL)*Intel*" image="PE32 DLL for Intel 80386"
+  if [ "$(fact CMAKE_SIZEOF_VOID_P)" = 8 ]; then
+    machine="PE32+ executable*(DLL)*x86-64*" image="PE32+ DLL for x86-64"
+  fi
+  for dll in "$root"/bin/*.dll; do
+    [[ "$(file -b "$dll")" == $machine ]] || fail "$(basename "$dll") is not a $image"
+  done
   # Every DLL that a DLL of the archive imports is in the archive, or is the system's own.
   for dll in "$root"/bin/*.dll; do
     while read -r imported; do
@@ -86,18 +95,22 @@ else
 fi
 
 # find_package, through CMAKE_PREFIX_PATH alone (the cross toolchains take it for the target's).
-cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" -DCMAKE_PREFIX_PATH="$root" \
-  -DCMAKE_BUILD_TYPE=Release -DQUORLONGCNN_CONSUMER_WITH_KIT="$kit" \
-  "${consumer_arguments[@]}" >/dev/null
-cmake --build "$work/consumer" -j "$jobs" >/dev/null
-[ "$windows" = 1 ] && cp "$root"/bin/*.dll "$work/consumer/"
-ctest --test-dir "$work/consumer" --output-on-failure -j "$jobs"
-
-# pkg-config, with the compiler the archive was built with, for compilers that take its flags.
-if [ "$(fact CMAKE_CXX_COMPILER_FRONTEND_VARIANT)" = MSVC ]; then
+if [ "$msvc" = 1 ]; then
+  cmake -S windows/msvc/consumer -B "$work/consumer" -G Ninja "${cross[@]}" \
+    -DCMAKE_PREFIX_PATH="$root" -DCMAKE_BUILD_TYPE=Release "${consumer_arguments[@]}" >/dev/null
+  cmake --build "$work/consumer" >/dev/null
+  WINEPATH="$root/bin" ctest --test-dir "$work/consumer" --output-on-failure
   echo "$name: unpacked, consumed through find_package"
   exit 0
 fi
+cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" -DCMAKE_PREFIX_PATH="$root" \
+  -DCMAKE_BUILD_TYPE=Release -DQUORLONGCNN_CONSUMER_WITH_KIT="$kit" \
+  "${consumer_arguments[@]}" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+[ "$windows" = 1 ] && cp "$root"/bin/*.dll "$work/consumer/"
+ctest --test-dir "$work/consumer" --output-on-failure
+
+# pkg-config, with the compiler the archive was built with.
 read -r -a flags <<<"$(PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config --cflags --libs quorlongcnn)"
 mkdir "$work/pkg-config"
 if [ "$windows" = 1 ]; then

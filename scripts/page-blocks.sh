@@ -7,7 +7,8 @@
 #
 # Set before use: page_work (a scratch folder for the blocks and their logs) and page_paths, an
 # array of "SHOWN=REAL" path pairs.
-page_sources="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+page_sources="$quorlongcnn_sources"
 
 # page_block PAGE NAME: writes the block to $page_work/NAME.block and prints that file's path.
 page_block() {
@@ -31,11 +32,4 @@ run_page_block() {
     exit 1
   fi
   echo "$1: block '$2' ran"
-}
-
-# copy_sources DEST: the repository's files (committed or not, ignored ones left out) into DEST.
-copy_sources() {
-  mkdir -p "$1"
-  (cd "$page_sources" && git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --ignore-failed-read -cf -) | tar -xf - -C "$1"
 }

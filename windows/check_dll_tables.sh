@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# check_dll_tables.sh [--x64] [--base-imports=LIST] OBJDUMP DLL EXPORT_LIST ALLOWED_IMPORT...
+# check_dll_tables.sh --machine=x86|x64 --decoration=mingw|msvc [--base-imports=LIST] READOBJ DLL
+#                     EXPORT_LIST ALLOWED_IMPORT...
 #
-# Checks one built DLL against what hosts rely on: a PE32 DLL for Intel 80386 (with --x64: a
-# PE32+ DLL for x86-64 with an exception directory), an export table exactly as committed in
-# EXPORT_LIST (mangled names, sorted), imports from no DLL outside ALLOWED_IMPORT (compared without
-# regard to case, as Windows does) and, with --base-imports, the names imported from Base.dll
-# exactly as committed in LIST. With QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites the lists from the
-# DLL instead of comparing, for a deliberate change of the surface.
+# Checks one built DLL of either Windows flavour against what hosts rely on, reading its tables
+# with llvm-readobj (READOBJ): a PE32 DLL for Intel 80386 (x64: a PE32+ DLL for x86-64 with an
+# exception directory); an export table exactly as committed in EXPORT_LIST (sorted), every name
+# decorated as the flavour's compiler decorates C++ names (mingw: the GNU C++ ABI's "_Z", msvc:
+# Microsoft's "?"); imports from no DLL outside ALLOWED_IMPORT (compared without regard to case,
+# as Windows does); and, with --base-imports, the names imported from Base.dll exactly as committed
+# in LIST, decorated the same way. With QUORLONGCNN_UPDATE_EXPORTS=1 it rewrites the lists from the
+# DLL instead of comparing, for a deliberate change of the surface
+# (scripts/update-windows-records.sh does that for a whole row).
 set -euo pipefail
-machine=i386 base_import_list=""
-while [[ "$1" == --* ]]; do
+machine="" decoration="" base_import_list=""
+while [[ "${1:-}" == --* ]]; do
   case "$1" in
-    --x64) machine=x86-64 ;;
+    --machine=x86 | --machine=x64) machine="${1#--machine=}" ;;
+    --decoration=mingw) decoration='_Z' ;;
+    --decoration=msvc) decoration='?' ;;
     --base-imports=*) base_import_list="${1#--base-imports=}" ;;
     *) echo "check_dll_tables.sh: unknown option $1" >&2 && exit 2 ;;
   esac
   shift
 done
-objdump="$1" dll="$2" export_list="$3"
+if [ -z "$machine" ] || [ -z "$decoration" ] || [ $# -lt 4 ]; then
+  echo "usage: check_dll_tables.sh --machine=x86|x64 --decoration=mingw|msvc" \
+    "[--base-imports=LIST] READOBJ DLL EXPORT_LIST ALLOWED_IMPORT..." >&2
+  exit 2
+fi
+readobj="$1" dll="$2" export_list="$3"
 shift 3
 allowed_imports=("$@")
 name="$(basename "$dll")"
@@ -25,7 +36,7 @@ failed=0
 
 # `file` has written the machine as "Intel 80386" and, in later versions, as "Intel i386".
 kind="$(file -b "$dll")"
-if [ "$machine" = x86-64 ]; then
+if [ "$machine" = x64 ]; then
   image="PE32+ DLL for x86-64"
   [[ "$kind" == "PE32+ executable"*"(DLL)"*"x86-64"* ]] || kind_wrong=1
 else
@@ -37,51 +48,60 @@ if [ -n "${kind_wrong:-}" ]; then
   failed=1
 fi
 
-tables="$(mktemp)"
-trap 'rm -f "$tables" "$tables.exports" "$tables.base-imports"' EXIT
-"$objdump" -p "$dll" >"$tables"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$readobj" --coff-exports "$dll" | sed -n 's/^  Name: //p' | LC_ALL=C sort >"$work/exports"
+"$readobj" --coff-imports "$dll" >"$work/imports.txt"
+sed -n 's/^  Name: //p' "$work/imports.txt" >"$work/import_dlls"
+awk '/^  Name: / { dll = tolower(substr($0, 9)) }
+     dll == "base.dll" && /^  Symbol: / { sub(/^  Symbol: /, ""); sub(/ \([0-9]+\)$/, ""); print }' \
+  "$work/imports.txt" | LC_ALL=C sort >"$work/base_imports"
 
 # x64 unwinds by tables: Windows finds a function's unwind data only through the image's exception
 # directory (.pdata), and an exception or a debugger's stack walk through a DLL without one fails.
 # Wine is more forgiving, so the directory is checked here.
-if [ "$machine" = x86-64 ] &&
-  ! grep -qE '^Entry 3 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Exception Directory' "$tables"; then
+if [ "$machine" = x64 ] &&
+  ! "$readobj" --file-headers "$dll" | grep -qE '^ *ExceptionTableSize: 0x0*[1-9A-Fa-f]'; then
   echo "$name: no exception directory (.pdata): Windows could not unwind through it"
   failed=1
 fi
 
-# compare WHAT COMMITTED BUILT
+# compare LABEL COMMITTED BUILT
 compare() {
   if [ "${QUORLONGCNN_UPDATE_EXPORTS:-0}" = 1 ]; then
     cp "$3" "$2"
     echo "$name: wrote $(wc -l <"$2") $1 to $2"
   elif ! diff -u --label "committed $(basename "$2")" --label "built $name" "$2" "$3"; then
-    echo "$name: the $1 differ from the committed list (- committed, + built)"
+    echo "$name: the $1 differ from the committed list (- committed, + built); if the change is" \
+      "intended, scripts/update-windows-records.sh records it"
     failed=1
   fi
 }
 
-awk '/^\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
-     inside && /^[[:space:]]*$/ { inside = 0 }
-     inside && match($0, /^[[:space:]]*\[[[:space:]]*[0-9]+\][[:space:]]+/) { print substr($0, RLENGTH + 1) }' \
-  "$tables" | LC_ALL=C sort >"$tables.exports"
-if [ ! -s "$tables.exports" ]; then
+# undecorated LABEL FILE: every name must carry the flavour's C++ decoration.
+undecorated() {
+  awk -v decoration="$decoration" 'index($0, decoration) != 1' "$2" >"$work/plain"
+  if [ -s "$work/plain" ]; then
+    echo "$name: $1 without the decoration \"$decoration\" of C++ names:"
+    sed 's/^/  /' "$work/plain" | head -n 5
+    [ "$(wc -l <"$work/plain")" -le 5 ] || echo "  ... $(wc -l <"$work/plain") in all"
+    failed=1
+  fi
+}
+
+if [ ! -s "$work/exports" ]; then
   echo "$name: no export table found"
   failed=1
 else
-  compare exports "$export_list" "$tables.exports"
+  undecorated exports "$work/exports"
+  compare exports "$export_list" "$work/exports"
 fi
 if [ -n "$base_import_list" ]; then
-  awk '/^[[:space:]]*DLL Name: / { dll = tolower($NF); next }
-       /^[[:space:]]*$/ { dll = "" }
-       dll == "base.dll" && $1 != "vma:" { print $NF }' "$tables" |
-    LC_ALL=C sort >"$tables.base-imports"
-  compare "imports from Base.dll" "$base_import_list" "$tables.base-imports"
+  undecorated "imports from Base.dll" "$work/base_imports"
+  compare "imports from Base.dll" "$base_import_list" "$work/base_imports"
 fi
 
-imports=0
 while read -r imported; do
-  imports=$((imports + 1))
   allowed=0
   for candidate in "${allowed_imports[@]}"; do
     if [ "${imported,,}" = "${candidate,,}" ]; then allowed=1; fi
@@ -90,13 +110,13 @@ while read -r imported; do
     echo "$name: imports $imported, which is not among: ${allowed_imports[*]}"
     failed=1
   fi
-done < <(sed -n 's/^[[:space:]]*DLL Name: //p' "$tables")
+done <"$work/import_dlls"
 
 if [ "$failed" = 0 ]; then
   base_imports=""
   [ -n "$base_import_list" ] &&
-    base_imports="$(wc -l <"$tables.base-imports") imports from Base.dll as committed, "
-  echo "$name: $image, $(wc -l <"$tables.exports") exports as committed," \
-    "$base_imports$imports imported DLLs, all allowed"
+    base_imports="$(wc -l <"$work/base_imports") decorated imports from Base.dll as committed, "
+  echo "$name: $image, $(wc -l <"$work/exports") decorated exports as committed," \
+    "$base_imports$(wc -l <"$work/import_dlls") imported DLLs, all allowed"
 fi
 exit "$failed"

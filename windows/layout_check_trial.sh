@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# layout_check_trial.sh CHECK_SCRIPT COMPILER TABLE SOURCE_DIR [COMPILER_FLAG...]
+# layout_check_trial.sh --flavour=mingw|msvc COMPILER TABLE SOURCE_DIR [COMPILER_FLAG...]
 #
 # The layout check itself, tried on a fault: in a copy of the sources, two operations of
 # VLongCnnStub (DetachListener and Probe) are swapped in contracts/long_cnn_interfaces.h, and
-# CHECK_SCRIPT (windows/check_layout_table.sh or windows/msvc/check_layout_table.sh) must then fail
-# against a copy of TABLE, with a difference that shows both operations moved. Rule: the committed
+# windows/check_layout_table.sh must then fail for the flavour against a copy of TABLE, with a
+# difference that shows both operations moved. Rule: the committed
 # table is never written, whatever QUORLONGCNN_UPDATE_EXPORTS says.
 set -euo pipefail
-check="$1" compiler="$2" table="$3" source_dir="$4"
+flavour_option="$1" compiler="$2" table="$3" source_dir="$4"
 shift 4
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
@@ -25,7 +25,8 @@ awk -v a="$detach" -v b="$probe" '$0 == a { print b; next } $0 == b { print a; n
   "$header" >"$header.swapped"
 mv "$header.swapped" "$header"
 
-if env -u QUORLONGCNN_UPDATE_EXPORTS bash "$check" "$compiler" "$trial/committed-layout.txt" \
+if env -u QUORLONGCNN_UPDATE_EXPORTS bash "$trial/windows/check_layout_table.sh" "$flavour_option" \
+  "$compiler" "$trial/committed-layout.txt" \
   "$trial" "$@" >"$trial/out" 2>&1; then
   echo "layout check trial: the check passed headers with DetachListener and Probe swapped"
   cat "$trial/out"

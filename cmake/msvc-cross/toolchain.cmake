@@ -1,7 +1,9 @@
 # The Visual C++ flavour's cross toolchain, shared by both architectures: clang in MSVC mode
 # (clang-cl) with lld-link, both from LLVM 19, against Wine's built-in DLLs of the architecture.
-# Included by cmake/msvc-i686-clang.cmake and cmake/msvc-x64-clang.cmake, which set
-# QUORLONGCNN_MSVC_CROSS_ARCH (i686 or x86_64) first.
+# Included by cmake/msvc-i686-clang.cmake and cmake/msvc-x64-clang.cmake, which set first the
+# architecture's facts: QUORLONGCNN_MSVC_CROSS_ARCH (the target's first part, i686 or x86_64),
+# QUORLONGCNN_MSVC_CROSS_PROCESSOR (as Visual C++ names it), QUORLONGCNN_WINE_DLLS (Wine's built-in
+# DLLs of the architecture) and QUORLONGCNN_WINE_NAMES.
 #
 # Debian ships no Microsoft C or C++ runtime, so this file assembles a stand-in environment in the
 # build tree at configure time, and nothing of it ever enters a real Visual C++ build:
@@ -16,16 +18,8 @@
 # Rule: the DLLs built with this file are for the checks run here, never for shipping: they carry
 # the stand-ins above, where a real Visual C++ build carries Microsoft's runtime.
 set(CMAKE_SYSTEM_NAME Windows)
-if(QUORLONGCNN_MSVC_CROSS_ARCH STREQUAL "x86_64")
-  set(CMAKE_SYSTEM_PROCESSOR AMD64)
-  set(_wine_dlls /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
-elseif(QUORLONGCNN_MSVC_CROSS_ARCH STREQUAL "i686")
-  set(CMAKE_SYSTEM_PROCESSOR X86)
-  set(_wine_dlls /usr/lib/i386-linux-gnu/wine/i386-windows)
-else()
-  message(FATAL_ERROR
-          "QUORLONGCNN_MSVC_CROSS_ARCH is i686 or x86_64, not '${QUORLONGCNN_MSVC_CROSS_ARCH}'")
-endif()
+set(CMAKE_SYSTEM_PROCESSOR ${QUORLONGCNN_MSVC_CROSS_PROCESSOR})
+set(_wine_dlls ${QUORLONGCNN_WINE_DLLS})
 
 set(_llvm /usr/lib/llvm-19)
 set(_wine_headers /usr/include/wine/wine)
@@ -73,14 +67,7 @@ set(CMAKE_CXX_STANDARD_LIBRARIES
     "quorlongcnn_cross_runtime.lib ucrtbase.lib vcruntime140.lib kernel32.lib"
     CACHE STRING "Libraries linked by every C++ module of the cross build" FORCE)
 
-if(QUORLONGCNN_MSVC_CROSS_ARCH STREQUAL "x86_64")
-  # Debian keeps the 64-bit loader out of PATH; `wine` would hand a 64-bit program on to it too.
-  find_program(QUORLONGCNN_WINE64 NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLONGCNN_WINE64})
-else()
-  find_program(QUORLONGCNN_WINE wine REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLONGCNN_WINE})
-endif()
+include(${_cross_source}/../wine-emulator.cmake)
 
 get_property(_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
 if(NOT _in_try_compile)

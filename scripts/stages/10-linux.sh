@@ -2,5 +2,6 @@
 # The Linux suite, plain build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
 bash scripts/build-preset.sh default
-ctest --preset default -j "${QUORLONGCNN_JOBS:-$(nproc)}"
+ctest --preset default -j "$jobs"

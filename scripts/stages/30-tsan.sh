@@ -4,5 +4,6 @@
 # report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
 bash scripts/build-preset.sh tsan
-ctest --preset tsan -j "${QUORLONGCNN_JOBS:-$(nproc)}"
+ctest --preset tsan -j "$jobs"

@@ -3,13 +3,14 @@
 # definitely or indirectly lost block, fails the program and the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
 bash scripts/build-preset.sh default
 cd build/default
 rm -f Testing/Temporary/MemoryChecker.*.log
 # A program that replaces operator new (the allocation-failure test) keeps its own: memcheck still
 # sees every block, through the malloc underneath. Tests that are scripts are followed into the
 # programs they start (the sample host's runs), but not into the system's tools.
-if ! ctest -T memcheck -j "${QUORLONGCNN_JOBS:-$(nproc)}" --output-on-failure \
+if ! ctest -T memcheck -j "$jobs" --output-on-failure \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="--soname-synonyms=somalloc=nouserintercepts --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect --num-callers=30 --trace-children=yes --trace-children-skip=/usr/*,/bin/*"; then
   # The program's own output is above; memcheck's findings are in its logs.

@@ -1,45 +1,90 @@
 #!/usr/bin/env bash
-# The 32-bit Windows DLLs: cross-built with mingw-w64, the whole suite and the DLLs' table checks
-# run by ctest under Wine, then the sample host's trace compared with the Linux build's.
+# Every Windows row of windows/flavours.txt in turn: its preset cross-built (Debug), its whole
+# suite with its records (the DLLs' tables and the layout table against abi/ROW/) run by ctest
+# under Wine in a prefix of its own, then what its flavour checks after the suite. Last, for the
+# first row of each flavour, what the flavour checks once.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/build-preset.sh mingw
-
-# One wineserver for the whole stage, in a prefix inside the build tree; the same settings as the
-# mingw test preset, so ctest's Wine processes talk to this server.
+source scripts/lib.sh
 source scripts/wine-session.sh
-start_wine_session "$PWD/build/mingw/wine-prefix"
 
-ctest --preset mingw -j "${QUORLONGCNN_JOBS:-$(nproc)}"
-bash scripts/compare-sample-traces.sh
+# after_tests_FLAVOUR: run for each row of the flavour, after its suite, in its Wine session.
+# The mingw-w64 build has the sample host: its trace must be the Linux build's.
+after_tests_mingw() {
+  bash scripts/compare-sample-traces.sh "$row_preset"
+}
 
+# once_FLAVOUR: run for the flavour's first row, after its suite.
 # The shared libstdc++ (QUORLONGCNN_SHARED_LIBSTDCXX), for a host whose Base uses
 # libstdc++-6.dll: both DLLs import it instead of carrying a copy, and the sample host built
 # against them prints the same trace as the Linux build.
-shared="$PWD/build/mingw-shared-libstdcxx"
-cmake -S . -B "$shared" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Debug -DQUORLONGCNN_SHARED_LIBSTDCXX=ON -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON \
-  -DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_TESTING_KIT=OFF -DQUORLONGCNN_BUILD_DOCS=OFF \
-  >/dev/null
-cmake --build "$shared" -j "${QUORLONGCNN_JOBS:-$(nproc)}" >/dev/null
-for dll in proxy/quorlongcnn.dll host_base/Base.dll; do
-  imports="$(i686-w64-mingw32-objdump -p "$shared/$dll" | sed -n 's/^\tDLL Name: //p')"
-  if ! grep -qx 'libstdc++-6.dll' <<<"$imports"; then
-    echo "$dll, built with the shared libstdc++, does not import libstdc++-6.dll" >&2
+once_mingw() {
+  local shared="$PWD/build/$row_preset-shared-libstdcxx" dll stream status=0
+  local traces="build/$row_preset/sample-traces"
+  configure_libraries . "$shared" -DCMAKE_TOOLCHAIN_FILE="$PWD/$row_toolchain" \
+    -DCMAKE_BUILD_TYPE=Debug -DQUORLONGCNN_SHARED_LIBSTDCXX=ON -DQUORLONGCNN_BUILD_SAMPLE_HOST=ON \
+    -DQUORLONGCNN_BUILD_DOCS=OFF
+  cmake --build "$shared" >/dev/null
+  for dll in proxy/quorlongcnn.dll host_base/Base.dll; do
+    if ! objdump -p "$shared/$dll" | sed -n 's/^\tDLL Name: //p' | grep -qx 'libstdc++-6.dll'; then
+      echo "$dll, built with the shared libstdc++, does not import libstdc++-6.dll" >&2
+      exit 1
+    fi
+  done
+  wine "$shared/sample_host/sample_host.exe" >"$traces/shared-libstdcxx.raw.out" \
+    2>"$traces/shared-libstdcxx.raw.err" || status=$?
+  for stream in out err; do
+    sed 's/\r$//' "$traces/shared-libstdcxx.raw.$stream" >"$traces/shared-libstdcxx.$stream"
+    diff -u --label "linux std$stream" --label "shared libstdc++ std$stream" \
+      "$traces/linux.$stream" "$traces/shared-libstdcxx.$stream"
+  done
+  if [ "$status" != 0 ]; then
+    echo "sample host with the shared libstdc++: exit status $status" >&2
     exit 1
   fi
+  echo "shared libstdc++: both DLLs import libstdc++-6.dll, and the sample host's trace is Linux's"
+}
+
+# The Visual C++ flavour configured with the toolchain file alone, as a first try would: what the
+# toolchain cannot build turns itself off and says so, and the rest builds. Then a runtime library
+# chosen by whoever configures stands (here the debug DLL runtime, /MDd).
+once_msvc() {
+  local alone="$PWD/build/$row_preset-toolchain-only" chosen="$PWD/build/$row_preset-runtime-choice"
+  local part
+  rm -rf "$alone" "$chosen"
+  cmake -S . -B "$alone" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/$row_toolchain" >"$alone.log"
+  for part in "the test kit" "the sample host"; do
+    if ! grep -q "QuorLongCnn: $part is left out: " "$alone.log"; then
+      echo "configured with the toolchain file alone, nothing says that $part is left out" >&2
+      exit 1
+    fi
+  done
+  cmake --build "$alone" >/dev/null
+  grep "QuorLongCnn: " "$alone.log"
+
+  cmake -S . -B "$chosen" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/$row_toolchain" \
+    -DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreadedDebugDLL >/dev/null
+  if grep -q -- '-MD ' "$chosen/compile_commands.json" ||
+    ! grep -q -- '-MDd ' "$chosen/compile_commands.json"; then
+    echo "CMAKE_MSVC_RUNTIME_LIBRARY=MultiThreadedDebugDLL did not give /MDd everywhere" >&2
+    exit 1
+  fi
+  echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
+}
+
+declare -A flavour_seen=()
+for line in "${windows_rows[@]}"; do
+  read_row "$line"
+  echo "--- $row: preset $row_preset"
+  bash scripts/build-preset.sh "$row_preset"
+  # The preset's own Wine prefix, so that ctest's Wine processes talk to this session's server.
+  start_wine_session "$PWD/build/$row_preset/wine-prefix"
+  ctest --preset "$row_preset"
+  if declare -F "after_tests_$row_flavour" >/dev/null; then
+    "after_tests_$row_flavour"
+  fi
+  if [ -z "${flavour_seen[$row_flavour]:-}" ] && declare -F "once_$row_flavour" >/dev/null; then
+    "once_$row_flavour"
+  fi
+  flavour_seen[$row_flavour]=1
 done
-traces=build/mingw/sample-traces
-status=0
-wine "$shared/sample_host/sample_host.exe" >"$traces/shared-libstdcxx.raw.out" \
-  2>"$traces/shared-libstdcxx.raw.err" || status=$?
-for stream in out err; do
-  sed 's/\r$//' "$traces/shared-libstdcxx.raw.$stream" >"$traces/shared-libstdcxx.$stream"
-  diff -u --label "linux std$stream" --label "shared libstdc++ std$stream" \
-    "$traces/linux.$stream" "$traces/shared-libstdcxx.$stream"
-done
-if [ "$status" != 0 ]; then
-  echo "sample host with the shared libstdc++: exit status $status" >&2
-  exit 1
-fi
-echo "shared libstdc++: both DLLs import libstdc++-6.dll, and the sample host's trace is Linux's"

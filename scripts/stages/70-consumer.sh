@@ -1,63 +1,24 @@
 #!/usr/bin/env bash
-# 70-consumer.sh [TOOLCHAIN_FILE]: installs the project into a temporary prefix, then builds the
-# out-of-tree consumer (examples/consumer) against that prefix alone and runs its tests. Natively
-# it also checks the SONAMEs, the pkg-config files, the API reference (warnings are errors) and
-# that the README's client test is the consumer's file.
-#
-# With a toolchain file (or QUORLONGCNN_TOOLCHAIN), everything is cross-built and the consumer's
-# tests run through the toolchain's emulator (Wine for the Windows target); GoogleTest is then
-# built for the target from Debian's googletest sources into the same prefix.
+# Installs the project into a temporary prefix, then builds the out-of-tree consumer
+# (examples/consumer) against that prefix alone and runs its tests; then the SONAMEs, the
+# pkg-config files, the test kit's and the client guide's lines of the pages, and the API reference
+# (warnings are errors). The same install cross-built for Windows is 75-consumer-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-toolchain="${1:-${QUORLONGCNN_TOOLCHAIN:-}}"
-jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
+source scripts/lib.sh
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 version="$(head -n 1 VERSION)"
 
-if [ -z "$toolchain" ]; then
-  bash scripts/check-readme-example.sh
-fi
-
-cross=()
-if [ -n "$toolchain" ]; then
-  toolchain="$(realpath "$toolchain")"
-  cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
-  cmake -S /usr/src/googletest -B "$work/googletest" -G Ninja "${cross[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-  cmake --build "$work/googletest" -j "$jobs" >/dev/null
-  cmake --install "$work/googletest" >/dev/null
-  # The toolchain searches only the target's files, and takes CMAKE_PREFIX_PATH for the target's:
-  # GoogleTest and our package are found there, as a host's own build would find them.
-  cross+=(-DCMAKE_PREFIX_PATH="$prefix")
-fi
-
-cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON -DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF \
-  -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-cmake --build "$work/build" -j "$jobs"
+configure_libraries . "$work/build" -DQUORLONGCNN_BUILD_TESTING_KIT=ON \
+  -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --build "$work/build"
 cmake --install "$work/build" >/dev/null
-
-cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/consumer" -j "$jobs"
-
-if [ -n "$toolchain" ]; then
-  # The programs find our DLLs and the cross compiler's runtime DLLs through WINEPATH.
-  compiler="$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
-    "$work"/build/CMakeFiles/*/CMakeCXXCompiler.cmake)"
-  runtime_dirs=("$prefix/bin")
-  for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-    found="$("$compiler" -print-file-name="$dll")"
-    [ -f "$found" ] && runtime_dirs+=("$(dirname "$(realpath "$found")")")
-  done
-  WINEPATH="$(IFS=';'; echo "${runtime_dirs[*]}")"
-  export WINEPATH WINEDEBUG=-all
-fi
-ctest --test-dir "$work/consumer" --output-on-failure -j "$jobs"
-
-[ -n "$toolchain" ] && exit 0
+cmake -S examples/consumer -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer"
+ctest --test-dir "$work/consumer" --output-on-failure
 
 # Versioned shared objects: the SONAME carries the major version from VERSION.
 major="${version%%.*}"

@@ -26,8 +26,6 @@ consumer() {  # FOLDER [CMAKE_BLOCK]
   cp examples/consumer/relay_client.h "$1/"
   if [ $# -gt 1 ]; then cp "$(block "$2")" "$1/CMakeLists.txt"; fi
 }
-jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
-export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 
 # A failed build stops the chain before the install.
 copy_sources "$work/broken"

@@ -1,98 +1,127 @@
 #!/usr/bin/env bash
 # A Windows host team's recipe (docs/windows-host.md), every block run as it stands there, for
-# both flavours on both architectures: the Release install and its archive, then the team's own
-# program (the front page's CMakeLists.txt) found through CMAKE_PREFIX_PATH, built and run under
-# Wine (64-bit Wine for x64) with the prefix's DLLs beside it. /src/quorlongcnn and the /opt
-# prefixes become folders of a scratch tree.
+# every Windows row (windows/flavours.txt): the Release install and its archive, the archive
+# unpacked and used as a host team would (scripts/check-archive.sh: the one place where a Windows
+# archive is checked), then the team's own program (the front page's CMakeLists.txt) found through
+# CMAKE_PREFIX_PATH, built and run under Wine with the prefix's DLLs beside it. /src/quorlongcnn
+# and the /opt prefixes become folders of a scratch tree.
 # Then the archive names of the builds that CI does not install: a Debug build's archive never
 # takes the Release archive's name.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib.sh
 source scripts/page-blocks.sh
 source scripts/wine-session.sh
 page=docs/windows-host.md
 page_work="$PWD/build/windows-host"
 rm -rf "$page_work"
 mkdir -p "$page_work"
-page_paths=("/src/quorlongcnn=$page_work/src"
-  "/opt/quorlongcnn-mingw-x64=$page_work/opt-mingw-x64" "/opt/quorlongcnn-msvc-x64=$page_work/opt-msvc-x64"
-  "/opt/quorlongcnn-mingw=$page_work/opt-mingw" "/opt/quorlongcnn-msvc=$page_work/opt-msvc")
+# The longer page names first, so that /opt/quorlongcnn-mingw-x64 is not taken for
+# /opt/quorlongcnn-mingw followed by -x64.
+page_paths=("/src/quorlongcnn=$page_work/src")
+while read -r _ name; do
+  page_paths+=("/opt/quorlongcnn-$name=$page_work/opt-$name")
+done < <(for line in "${windows_rows[@]}"; do
+  read_row "$line"
+  echo "${#row_page} $row_page"
+done | sort -rn)
 version="$(head -n 1 VERSION)"
-jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
-export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 # The Wine prefix outlives the scratch tree, so that the session's server is found and stopped
 # when the stage ends.
 mkdir -p build/windows-host-wine
 start_wine_session "$PWD/build/windows-host-wine/wine-prefix"
 
+# The host program of each flavour: its source, the files beside it, and the line that says it
+# passed. The Visual C++ one needs none of the C++ library's compiled streams, which the stand-in
+# runtime lacks.
+host_mingw=(examples/consumer/host_and_client.cpp examples/consumer/relay_client.h)
+passed_mingw='^session passed'
+host_msvc=(windows/msvc/host_program.cpp)
+passed_msvc='PASSED: 0 checks failed'
+# What the archive's consumer adds to its configure line: for mingw-w64, a static C++ runtime, so
+# that the programs need no DLL that the archive does not hold.
+consumer_mingw=(-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++)
+consumer_msvc=()
+
+# after_archive: run for each row once its archive is made (the row's read_row fields are set).
+after_archive() {
+  local consumer="consumer_$row_flavour[@]"
+  bash scripts/check-archive.sh "$page_work/src/build/windows-$row_page" "$PWD/$row_toolchain" \
+    "${!consumer}"
+}
+
+# The page's link option is what lets the mingw-w64 program run on the prefix's DLLs alone;
+# without it the program imports libstdc++-6.dll, and runs once the DLL the page names is beside
+# it. Run for the flavour's first row.
+once_mingw() {
+  local host="$page_work/$row_page-host" prefix="$page_work/opt-$row_page" compiler
+  if objdump -p "$host/build/my_host.exe" | grep -qi 'DLL Name: libstdc++-6.dll'; then
+    echo "$page: the $row host program imports libstdc++-6.dll despite -static-libstdc++" >&2
+    exit 1
+  fi
+  [ ! -e "$prefix/bin/libstdc++-6.dll" ]
+  local shared="$host/shared-runtime"
+  cmake -S "$host" -B "$shared" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/$row_toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$shared" >/dev/null
+  cp "$prefix"/bin/*.dll "$shared/"
+  if wine "$shared/my_host.exe" >/dev/null 2>&1; then
+    echo "$page: a $row host program without -static-libstdc++ ran without libstdc++-6.dll" >&2
+    exit 1
+  fi
+  compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$shared/CMakeCache.txt")"
+  cp "$("$compiler" -print-file-name=libstdc++-6.dll)" "$shared/"
+  wine "$shared/my_host.exe" | grep -q "$passed_mingw"
+  echo "$page: without -static-libstdc++ the $row program runs once libstdc++-6.dll is beside it"
+}
+
 copy_sources "$page_work/src"
-# FLAVOUR INSTALL-BLOCK ARCHIVE-BLOCK HOST-BLOCK ARCHIVE-NAME HOST-SOURCE [FILE-BESIDE-IT]
-recipe() {
-  local flavour="$1" host="$page_work/$1-host" prefix="$page_work/opt-$1" archive
-  run_page_block "$page" "$2" "$page_work/src"
+declare -A flavour_seen=()
+for line in "${windows_rows[@]}"; do
+  read_row "$line"
+  host="$page_work/$row_page-host" prefix="$page_work/opt-$row_page"
+  run_page_block "$page" "$row_page-install" "$page_work/src"
   for file in bin/quorlongcnn.dll bin/Base.dll lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake \
     share/doc/quorlongcnn/html/index.html; do
-    [ -f "$prefix/$file" ] || { echo "$page: the $flavour install has no $file" >&2; exit 1; }
+    [ -f "$prefix/$file" ] || { echo "$page: the $row install has no $file" >&2; exit 1; }
   done
-  run_page_block "$page" "$3" "$page_work/src"
-  archive="$page_work/src/build/windows-$flavour/archives/quorlongcnn-$version-$5.zip"
+  run_page_block "$page" "$row_page-archive" "$page_work/src"
+  archive="$page_work/src/build/windows-$row_page/archives/quorlongcnn-$version-$row_archive.zip"
   [ -f "$archive" ] || { echo "$page: no $archive" >&2; exit 1; }
+  after_archive
 
   mkdir -p "$host"
   bash scripts/readme-block.sh find_package README.md >"$host/CMakeLists.txt"
-  cp "$6" "$host/host.cpp"
-  [ $# -gt 6 ] && cp "$7" "$host/"
-  run_page_block "$page" "$4" "$host"
+  sources="host_$row_flavour[@]" passed="passed_$row_flavour"
+  files=("${!sources}")
+  cp "${files[0]}" "$host/host.cpp"
+  [ "${#files[@]}" -gt 1 ] && cp "${files[@]:1}" "$host/"
+  run_page_block "$page" "$row_page-host" "$host"
+  grep -q "${!passed}" "$page_work/$row_page-host.log"
   # Wine finds DLLs that Windows would not (its own built-ins among them): what Windows needs is
   # that every DLL the program imports is a system DLL or lies beside the program.
   objdump -p "$host/build/my_host.exe" | sed -n 's/^\s*DLL Name: //p' | while read -r imported; do
     if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|vcruntime140\.dll|api-ms-win-.*\.dll' \
       <<<"$imported" && [ ! -e "$host/build/$imported" ]; then
-      echo "$page: the $flavour host program imports $imported, which is not beside it" >&2
+      echo "$page: the $row host program imports $imported, which is not beside it" >&2
       exit 1
     fi
   done
-}
-recipe mingw mingw-install mingw-archive mingw-host windows-i686-mingw \
-  examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
-grep -q '^session passed' "$page_work/mingw-host.log"
-recipe msvc msvc-install msvc-archive msvc-host windows-x86-msvc-check windows/msvc/host_program.cpp
-grep -q 'PASSED: 0 checks failed' "$page_work/msvc-host.log"
-recipe mingw-x64 mingw-x64-install mingw-x64-archive mingw-x64-host windows-x64-mingw \
-  examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
-grep -q '^session passed' "$page_work/mingw-x64-host.log"
-recipe msvc-x64 msvc-x64-install msvc-x64-archive msvc-x64-host windows-x64-msvc-check \
-  windows/msvc/host_program.cpp
-grep -q 'PASSED: 0 checks failed' "$page_work/msvc-x64-host.log"
-
-# The page's link option is what lets the program run on the prefix's DLLs alone; without it the
-# program imports libstdc++-6.dll, and runs once the DLL the page names is beside it.
-if objdump -p "$page_work/mingw-host/build/my_host.exe" | grep -qi 'DLL Name: libstdc++-6.dll'; then
-  echo "$page: the mingw host program imports libstdc++-6.dll despite -static-libstdc++" >&2
-  exit 1
-fi
-[ ! -e "$page_work/opt-mingw/bin/libstdc++-6.dll" ]
-shared="$page_work/mingw-host/shared-runtime"
-cmake -S "$page_work/mingw-host" -B "$shared" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$page_work/opt-mingw" >/dev/null
-cmake --build "$shared" >/dev/null
-cp "$page_work"/opt-mingw/bin/*.dll "$shared/"
-if wine "$shared/my_host.exe" >/dev/null 2>&1; then
-  echo "$page: a host program without -static-libstdc++ ran without libstdc++-6.dll" >&2
-  exit 1
-fi
-cp "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)" "$shared/"
-wine "$shared/my_host.exe" | grep -q '^session passed'
-echo "$page: without -static-libstdc++ the program runs once libstdc++-6.dll is beside it"
+  if [ -z "${flavour_seen[$row_flavour]:-}" ] && declare -F "once_$row_flavour" >/dev/null; then
+    "once_$row_flavour"
+  fi
+  flavour_seen[$row_flavour]=1
+done
 
 # The Debug builds of the Windows presets name their archives apart.
-for preset in mingw msvc-cross mingw-x64 msvc-cross-x64; do
-  cmake --preset "$preset" -B "$page_work/preset-$preset" >/dev/null
+for line in "${windows_rows[@]}"; do
+  read_row "$line"
+  cmake --preset "$row_preset" -B "$page_work/preset-$row_preset" >/dev/null
   name="$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' \
-    "$page_work/preset-$preset/CPackConfig.cmake")"
+    "$page_work/preset-$row_preset/CPackConfig.cmake")"
   case "$name" in
-    *-debug) echo "preset $preset: archive $name" ;;
-    *) echo "preset $preset (Debug) names its archive $name, like a Release build's" >&2; exit 1 ;;
+    *-debug) echo "preset $row_preset: archive $name" ;;
+    *) echo "preset $row_preset (Debug) names its archive $name, like a Release build's" >&2; exit 1 ;;
   esac
 done
 rm -rf "$page_work"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The release archives, built with cpack and used as a host team would (scripts/check-archive.sh):
-# the Linux .tar.gz, and the 32-bit and 64-bit Windows .zip files of the mingw-w64 flavour run
-# under Wine.
+# The Linux release archive, built with cpack from a Release build with the test kit and used as a
+# host team would (scripts/check-archive.sh). Each Windows row's archive is made and checked the
+# same way once, where the Windows host recipe makes it (76-windows-host.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash scripts/check-archive.sh
-
-source scripts/wine-session.sh
-mkdir -p build/archives
-start_wine_session "$PWD/build/archives/wine-prefix"
-bash scripts/check-archive.sh cmake/mingw-i686.cmake -DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++
-bash scripts/check-archive.sh cmake/mingw-x86_64.cmake -DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++
+source scripts/lib.sh
+build="$PWD/build/archive-linux"
+rm -rf "$build"
+configure_libraries . "$build" -DQUORLONGCNN_BUILD_TESTING_KIT=ON
+cmake --build "$build" >/dev/null
+(cd "$build" && cpack >/dev/null)
+bash scripts/check-archive.sh "$build"
+rm -rf "$build"

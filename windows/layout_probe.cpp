@@ -1,8 +1,9 @@
 // Compiled, never run: one call of every pinned operation through its interface, each in a
-// function of its own, so that clang's Microsoft-ABI dumps print every class's virtual-table
+// function of its own, so that the compiler's layout dumps (GCC's class dump for the mingw-w64
+// flavour, clang's Microsoft-ABI dumps for the Visual C++ one) print every class's virtual-table
 // slots and record layout, and the code shows how each call travels (calling convention, and
-// where a by-value TaskRunnerRef is built and destroyed). windows/msvc/layout_table.py turns it
-// into abi/msvc/layout.txt.
+// where a by-value TaskRunnerRef is built and destroyed). windows/check_layout_table.sh turns it
+// into each row's abi/ROW/layout.txt.
 #include "contracts/quorlongcnn.h"
 
 #define PROBE(Interface, Operation, ...)                    \

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# dll_tables_check_trial.sh --machine=M --decoration=D READOBJ DLL EXPORT_LIST ALLOWED_IMPORT...
+#
+# windows/check_dll_tables.sh itself, tried on faults: given the arguments of a passing check of
+# DLL, each case below changes one of them so that the check must fail, and must say why. Rule:
+# the committed list is never written, whatever QUORLONGCNN_UPDATE_EXPORTS says.
+set -euo pipefail
+machine="${1#--machine=}" decoration="${2#--decoration=}" readobj="$3" dll="$4" exports="$5"
+shift 5
+allowed=("$@")
+check="$(dirname "$0")/check_dll_tables.sh"
+trial="$(mktemp -d)"
+trap 'rm -rf "$trial"' EXIT
+other_machine=x64 other_decoration=msvc
+[ "$machine" = x64 ] && other_machine=x86
+[ "$decoration" = msvc ] && other_decoration=mingw
+tail -n +2 "$exports" >"$trial/one-export-lost"
+lost_export="$(head -n 1 "$exports")"
+# The DLL's first import, taken off the allowed ones.
+dropped_import="$("$readobj" --coff-imports "$dll" | sed -n 's/^  Name: //p' | head -n 1)"
+mapfile -t fewer_allowed < <(printf '%s\n' "${allowed[@]}" | grep -vixF -- "$dropped_import")
+
+# case: the check's arguments, then what its output must hold
+cases=(
+  "machine|--machine=$other_machine --decoration=$decoration|$exports|${allowed[*]}|not a PE32"
+  "decoration|--machine=$machine --decoration=$other_decoration|$exports|${allowed[*]}|without the decoration"
+  "export lost|--machine=$machine --decoration=$decoration|$trial/one-export-lost|${allowed[*]}|+$lost_export"
+  "import not allowed|--machine=$machine --decoration=$decoration|$exports|${fewer_allowed[*]}|imports $dropped_import, which is not among"
+)
+if ! env -u QUORLONGCNN_UPDATE_EXPORTS bash "$check" "--machine=$machine" \
+  "--decoration=$decoration" "$readobj" "$dll" "$exports" "${allowed[@]}" >"$trial/out"; then
+  cat "$trial/out"
+  echo "DLL tables check trial: the unchanged check fails, so its faults prove nothing"
+  exit 1
+fi
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name options list imports expected <<<"$entry"
+  read -r -a options <<<"$options"
+  read -r -a imports <<<"$imports"
+  if env -u QUORLONGCNN_UPDATE_EXPORTS bash "$check" "${options[@]}" "$readobj" "$dll" "$list" \
+    "${imports[@]}" >"$trial/out" 2>&1; then
+    echo "DLL tables check trial ($name): the check passed"
+    exit 1
+  fi
+  if ! grep -qF -- "$expected" "$trial/out"; then
+    cat "$trial/out"
+    echo "DLL tables check trial ($name): the check failed, but does not say '$expected'"
+    exit 1
+  fi
+  echo "DLL tables check trial ($name): fails, saying '$expected'"
+done
