@@ -105,12 +105,28 @@ def commands(block):
     return result
 
 
+def row_pages():
+    """The names that the pages give the Windows rows of windows/flavours.txt (its fourth column)."""
+    rows = ROOT / "windows" / "flavours.txt"
+    if not rows.is_file():
+        return []
+    return [line.split()[3] for line in rows.read_text().split("\n")
+            if line.strip() and not line.startswith("#")]
+
+
 def extracts(stage_text, page, block_name):
     """Whether a stage reads `page` and takes the block `block_name` out of it (with
-    scripts/readme-block.sh, or scripts/page-blocks.sh, which runs it)."""
-    return (("readme-block.sh" in stage_text or "page-blocks.sh" in stage_text)
-            and page in stage_text
-            and re.search(rf"(?<![\w-]){re.escape(block_name)}(?![\w-])", stage_text) is not None)
+    scripts/readme-block.sh, or scripts/page-blocks.sh, which runs it): by its name, or, for a
+    stage that loops over the Windows rows, as `run_row_block NAME` for ROW_PAGE-NAME."""
+    if not (("readme-block.sh" in stage_text or "page-blocks.sh" in stage_text)
+            and page in stage_text):
+        return False
+    if re.search(rf"(?<![\w-]){re.escape(block_name)}(?![\w-])", stage_text):
+        return True
+    return any(block_name.startswith(row_page + "-") and
+               re.search(rf"run_row_block {re.escape(block_name[len(row_page) + 1:])}\b",
+                         stage_text)
+               for row_page in row_pages())
 
 
 def ci_lines():

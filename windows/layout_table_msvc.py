@@ -11,14 +11,7 @@ x86_64) is read from the IR; x64 has one calling convention for members and free
 import re
 import sys
 
-PINNED = [
-    "IQuorLongCnnProxyService", "VLongCnnServiceStub", "VLongCnnRequestListener",
-    "VBeLongCnnRequestCallback", "VLongCnnStub", "VLongCnnListener", "VLongCnnEvtCallback",
-    "VLongCnnInstProxy", "SinkRefCountedBase", "TaskRunnerRef", "LongCnnGuid",
-    "base::TaskRunner", "base::subtle::RefCountedThreadSafeBase", "base::internal::LockImpl",
-] + ["SinkRefCounted<%s>" % name for name in (
-    "VLongCnnStub", "VLongCnnServiceStub", "VLongCnnRequestListener", "VLongCnnListener",
-    "VBeLongCnnRequestCallback", "VLongCnnInstProxy", "VLongCnnEvtCallback")]
+from layout_pinned import PINNED
 
 
 def vftables(text):

@@ -8,28 +8,38 @@ cd "$(dirname "$0")/../.."
 # First the link, command and block checker itself, on a small tree with one fault of each kind.
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
-mkdir -p "$trial/docs" "$trial/scripts/stages" "$trial/.ci"
+mkdir -p "$trial/docs" "$trial/scripts/stages" "$trial/.ci" "$trial/windows"
 echo 'bash scripts/test.sh' >"$trial/.ci/run"
 echo 'for stage in scripts/stages/*.sh; do bash "$stage"; done' >"$trial/scripts/test.sh"
 echo 'make all' >"$trial/scripts/stages/10-build.sh"
 echo 'true' >"$trial/scripts/stages/20-undescribed.sh"
-printf '# Contributing\n\n`10-build.sh` builds.\n' >"$trial/docs/CONTRIBUTING.md"
+# A stage that runs a page's blocks for each Windows row, by the row's name on the page: the block
+# of the one row is taken, the block of a name that is no row's is not.
+echo 'w-x1 preset toolchain row-one archive' >"$trial/windows/flavours.txt"
+printf '%s\n' 'source scripts/page-blocks.sh' 'page=docs/host.md' 'run_row_block build' \
+  >"$trial/scripts/stages/30-host.sh"
+printf '%s\n' '# Host' '<!-- begin row-one-build -->' '```sh' 'make row-one' '```' \
+  '<!-- end row-one-build -->' '<!-- begin no-row-build -->' '```sh' 'make no-row' '```' \
+  '<!-- end no-row-build -->' >"$trial/docs/host.md"
+printf '# Contributing\n\n`10-build.sh` builds, `30-host.sh` runs the host page.\n' \
+  >"$trial/docs/CONTRIBUTING.md"
 printf '%s\n' '# Trial' '[fine](docs/CONTRIBUTING.md#contributing) [gone](docs/gone.md)' \
   '[no heading](docs/CONTRIBUTING.md#nowhere)' '```sh' 'make all  # run by a stage' \
   'bash scripts/stages/10-build.sh' 'make something-nothing-runs' '```' \
   '<!-- not run by CI: a fragment -->' '```cpp' 'int fine;' '```' '```cmake' 'project(x)' '```' \
   >"$trial/README.md"
 if python3 scripts/check-docs.py "$trial" >"$trial/out" 2>"$trial/errors"; then
-  echo "check-docs.py passed a tree with five faults" >&2
+  echo "check-docs.py passed a tree with six faults" >&2
   exit 1
 fi
 for fault in 'docs/gone.md does not exist' 'no heading #nowhere' \
   '`make something-nothing-runs` is shown' 'stage 20-undescribed.sh is not described' \
-  'README.md:13: a cmake block that CI neither builds nor compares'; do
+  'README.md:13: a cmake block that CI neither builds nor compares' \
+  "docs/host.md:8: no stage takes the block 'no-row-build'"; do
   grep -qF "$fault" "$trial/errors" || { echo "check-docs.py missed: $fault" >&2; exit 1; }
 done
-if [ "$(wc -l <"$trial/errors")" != 5 ]; then
-  echo "check-docs.py found more than the five faults:" >&2
+if [ "$(wc -l <"$trial/errors")" != 6 ]; then
+  echo "check-docs.py found more than the six faults:" >&2
   cat "$trial/errors" >&2
   exit 1
 fi

@@ -4,7 +4,9 @@
 # unpacked and used as a host team would (scripts/check-archive.sh: the one place where a Windows
 # archive is checked), then the team's own program (the front page's CMakeLists.txt) found through
 # CMAKE_PREFIX_PATH, built and run under Wine with the prefix's DLLs beside it. /src/quorlongcnn
-# and the /opt prefixes become folders of a scratch tree.
+# and the /opt prefixes become folders of a scratch tree. A row that the page does not show yet
+# follows the blocks of its flavour's first row, with that row's toolchain file, build folder and
+# prefix replaced by its own, as a host team would for a new architecture.
 # Then the archive names of the builds that CI does not install: a Debug build's archive never
 # takes the Release archive's name.
 set -euo pipefail
@@ -75,17 +77,37 @@ once_mingw() {
   echo "$page: without -static-libstdc++ the $row program runs once libstdc++-6.dll is beside it"
 }
 
+# run_row_block NAME FOLDER: the page's block ROW_PAGE-NAME for the current row, or the block of
+# the flavour's first row with its names replaced (template_* below); its log is ROW_PAGE-NAME.log.
+run_row_block() {
+  if grep -qxF "<!-- begin $row_page-$1 -->" "$page"; then
+    run_page_block "$page" "$row_page-$1" "$2"
+    return
+  fi
+  local shown=("${page_paths[@]}")
+  page_paths=("$template_toolchain=$row_toolchain" "windows-$template_page=windows-$row_page"
+    "/opt/quorlongcnn-$template_page=/opt/quorlongcnn-$row_page" "${shown[@]}")
+  run_page_block "$page" "$template_page-$1" "$2"
+  page_paths=("${shown[@]}")
+  mv "$page_work/$template_page-$1.log" "$page_work/$row_page-$1.log"
+}
+
 copy_sources "$page_work/src"
-declare -A flavour_seen=()
+declare -A flavour_seen=() template_pages=() template_toolchains=()
 for line in "${windows_rows[@]}"; do
   read_row "$line"
+  if [ -z "${template_pages[$row_flavour]:-}" ]; then
+    template_pages[$row_flavour]="$row_page" template_toolchains[$row_flavour]="$row_toolchain"
+  fi
+  template_page="${template_pages[$row_flavour]}"
+  template_toolchain="${template_toolchains[$row_flavour]}"
   host="$page_work/$row_page-host" prefix="$page_work/opt-$row_page"
-  run_page_block "$page" "$row_page-install" "$page_work/src"
+  run_row_block install "$page_work/src"
   for file in bin/quorlongcnn.dll bin/Base.dll lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake \
     share/doc/quorlongcnn/html/index.html; do
     [ -f "$prefix/$file" ] || { echo "$page: the $row install has no $file" >&2; exit 1; }
   done
-  run_page_block "$page" "$row_page-archive" "$page_work/src"
+  run_row_block archive "$page_work/src"
   archive="$page_work/src/build/windows-$row_page/archives/quorlongcnn-$version-$row_archive.zip"
   [ -f "$archive" ] || { echo "$page: no $archive" >&2; exit 1; }
   after_archive
@@ -96,7 +118,7 @@ for line in "${windows_rows[@]}"; do
   files=("${!sources}")
   cp "${files[0]}" "$host/host.cpp"
   [ "${#files[@]}" -gt 1 ] && cp "${files[@]:1}" "$host/"
-  run_page_block "$page" "$row_page-host" "$host"
+  run_row_block host "$host"
   grep -q "${!passed}" "$page_work/$row_page-host.log"
   # Wine finds DLLs that Windows would not (its own built-ins among them): what Windows needs is
   # that every DLL the program imports is a system DLL or lies beside the program.
