@@ -73,17 +73,19 @@ if [ "$windows" = 1 ]; then
   [ "$msvc" = 1 ] && expect lib/quorlongcnn.lib lib/Base.lib
   # Every DLL is built for the archive's machine.
   machine="PE32 executable*(DLL)*Intel*" image="PE32 DLL for Intel 80386"
-  if [ "$(fact CMAKE_SIZEOF_VOID_P)" = 8 ]; then
+  if [ "$(fact CMAKE_CXX_SIZEOF_DATA_PTR)" = 8 ]; then
     machine="PE32+ executable*(DLL)*x86-64*" image="PE32+ DLL for x86-64"
   fi
   for dll in "$root"/bin/*.dll; do
     [[ "$(file -b "$dll")" == $machine ]] || fail "$(basename "$dll") is not a $image"
   done
-  # Every DLL that a DLL of the archive imports is in the archive, or is the system's own.
+  # Every DLL that a DLL of the archive imports is in the archive, or is the system's own (for
+  # the Visual C++ flavour also Microsoft's C++ support runtime, which the host ships).
   for dll in "$root"/bin/*.dll; do
     while read -r imported; do
       if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|ntdll\.dll|ucrtbase\.dll|api-ms-win-.*\.dll' \
-        <<<"$imported" && [ ! -e "$root/bin/$imported" ]; then
+        <<<"$imported" && [ ! -e "$root/bin/$imported" ] &&
+        ! { [ "$msvc" = 1 ] && grep -qix 'vcruntime140\.dll' <<<"$imported"; }; then
         fail "$(basename "$dll") imports $imported, which the archive does not hold"
       fi
     done < <(objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')

@@ -106,7 +106,7 @@ def commands(block):
 
 
 def row_pages():
-    """The names that the pages give the Windows rows of windows/flavours.txt (its fourth column)."""
+    """The names that the pages give the Windows rows (windows/flavours.txt, fourth column)."""
     rows = ROOT / "windows" / "flavours.txt"
     if not rows.is_file():
         return []

@@ -37,3 +37,9 @@ read_row() {
   read -r row row_preset row_toolchain row_page row_archive <<<"$1"
   row_flavour="${row%%-*}" row_arch="${row#*-}"
 }
+
+# compiler_of BUILD_DIR: the C++ compiler that CMake found for a configured build tree.
+compiler_of() {
+  sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake |
+    head -n 1
+}

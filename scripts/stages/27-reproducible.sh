@@ -27,7 +27,8 @@ build() {
   done
   for library in "$@"; do
     if cmp -s "${builds[0]}/$library" "${builds[1]}/$library"; then
-      echo "$name $library: identical from both folders ($(stat -L -c %s "${builds[0]}/$library") bytes)"
+      echo "$name $library: identical from both folders" \
+        "($(stat -L -c %s "${builds[0]}/$library") bytes)"
     else
       echo "$name $library: the two builds differ" \
         "($(cmp "${builds[0]}/$library" "${builds[1]}/$library" | sed 's/.*differ: //'))"

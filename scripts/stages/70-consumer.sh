@@ -11,10 +11,12 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 version="$(head -n 1 VERSION)"
 
-configure_libraries . "$work/build" -DQUORLONGCNN_BUILD_TESTING_KIT=ON \
-  -DCMAKE_INSTALL_PREFIX="$prefix"
-cmake --build "$work/build"
-cmake --install "$work/build" >/dev/null
+# The Release build with the test kit is the one that 80-archives.sh packs: the same folder and the
+# same configure, so whichever stage comes second finds it built.
+build="$PWD/build/release-libraries"
+configure_libraries . "$build" -DQUORLONGCNN_BUILD_TESTING_KIT=ON
+cmake --build "$build"
+cmake --install "$build" --prefix "$prefix" >/dev/null
 cmake -S examples/consumer -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer"
@@ -78,9 +80,9 @@ c++ -std=c++17 -Wall -Wextra -Werror -Iexamples/consumer -o "$page_work/client_g
 echo "docs/client-guide.md and docs/test-kit.md: their C++ and CMake lines built and run"
 
 # The API reference over the installed headers; any warning fails the target.
-cmake --build "$work/build" --target docs
+cmake --build "$build" --target docs
 # Its main page links to the guides, which are pages of the reference itself.
-html="$work/build/docs/html"
+html="$build/docs/html"
 mapfile -t guides < <(grep -o 'href="md_[A-Za-z_]*\.html"' "$html/index.html" | sort -u |
   sed 's/href="\(.*\)"/\1/')
 for guide in md_docs_contract.html md_docs_client_guide.html md_docs_test_kit.html; do

@@ -33,7 +33,7 @@ for line in "${windows_rows[@]}"; do
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$work/$row/consumer" >/dev/null
   # The programs find our DLLs and the cross compiler's runtime DLLs through WINEPATH.
-  compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/$row/build/CMakeCache.txt")"
+  compiler="$(compiler_of "$work/$row/build")"
   runtime_dirs=("$prefix/bin")
   for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     found="$("$compiler" -print-file-name="$dll")"

@@ -71,7 +71,7 @@ once_mingw() {
     echo "$page: a $row host program without -static-libstdc++ ran without libstdc++-6.dll" >&2
     exit 1
   fi
-  compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$shared/CMakeCache.txt")"
+  compiler="$(compiler_of "$shared")"
   cp "$("$compiler" -print-file-name=libstdc++-6.dll)" "$shared/"
   wine "$shared/my_host.exe" | grep -q "$passed_mingw"
   echo "$page: without -static-libstdc++ the $row program runs once libstdc++-6.dll is beside it"
@@ -135,12 +135,13 @@ for line in "${windows_rows[@]}"; do
   flavour_seen[$row_flavour]=1
 done
 
-# The Debug builds of the Windows presets name their archives apart.
+# The Debug builds of the Windows presets name their archives apart: each preset's own folder,
+# which 40-windows.sh built, configured again (or for the first time, when this stage runs alone).
 for line in "${windows_rows[@]}"; do
   read_row "$line"
-  cmake --preset "$row_preset" -B "$page_work/preset-$row_preset" >/dev/null
+  cmake --preset "$row_preset" >/dev/null
   name="$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' \
-    "$page_work/preset-$row_preset/CPackConfig.cmake")"
+    "build/$row_preset/CPackConfig.cmake")"
   case "$name" in
     *-debug) echo "preset $row_preset: archive $name" ;;
     *) echo "preset $row_preset (Debug) names its archive $name, like a Release build's" >&2; exit 1 ;;
