@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every Windows row of windows/flavours.txt in turn: its preset cross-built (Debug), its whole
 # suite with its records (the DLLs' tables and the layout table against abi/ROW/) run by ctest
-# under Wine in a prefix of its own, then what its flavour checks after the suite. Last, for the
+# under Wine (one session for every row, in the presets' prefix), then what its flavour checks
+# after the suite. Last, for the
 # first row of each flavour, what the flavour checks once.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -72,13 +73,12 @@ once_msvc() {
   echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
 }
 
+start_wine_session
 declare -A flavour_seen=()
 for line in "${windows_rows[@]}"; do
   read_row "$line"
   echo "--- $row: preset $row_preset"
   bash scripts/build-preset.sh "$row_preset"
-  # The preset's own Wine prefix, so that ctest's Wine processes talk to this session's server.
-  start_wine_session "$PWD/build/$row_preset/wine-prefix"
   ctest --preset "$row_preset"
   if declare -F "after_tests_$row_flavour" >/dev/null; then
     "after_tests_$row_flavour"

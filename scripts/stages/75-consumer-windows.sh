@@ -9,10 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 source scripts/wine-session.sh
-mkdir -p build/consumer-windows
-start_wine_session "$PWD/build/consumer-windows/wine-prefix"
+start_wine_session
 work="$(mktemp -d)"
-trap 'stop_wine_session; rm -rf "$work"' EXIT
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 for line in "${windows_rows[@]}"; do
   read_row "$line"

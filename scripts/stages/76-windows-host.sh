@@ -28,10 +28,7 @@ done < <(for line in "${windows_rows[@]}"; do
   echo "${#row_page} $row_page"
 done | sort -rn)
 version="$(head -n 1 VERSION)"
-# The Wine prefix outlives the scratch tree, so that the session's server is found and stopped
-# when the stage ends.
-mkdir -p build/windows-host-wine
-start_wine_session "$PWD/build/windows-host-wine/wine-prefix"
+start_wine_session
 
 # The host program of each flavour: its source, the files beside it, and the line that says it
 # passed. The Visual C++ one needs none of the C++ library's compiled streams, which the stand-in
