@@ -10,7 +10,7 @@
 // (2 -> 1), and the proxy's own part then frees the allocation (1 -> 0).
 //
 // Each relay reads one cache line of the module's own, whichever instance has traffic (offsets on
-// 64 bits, then 32 bits):
+// 64 bits, then 32 bits, as Linux and mingw-w64 lay the classes out):
 //
 //    0  0  sink: table pointer    | a client's call reads the sink's table pointer and links,
 //    8  4  sink: count            | then the proxy's `stub`;
@@ -21,6 +21,10 @@
 //   32 24  proxy: evtCallback     |
 //   40 28  proxy: stub            |
 //   48 32  proxy: id, key, owner, sink, destroyedFlag; then the block's parts and placement
+//
+// Visual C++ on x64 puts no field into a base's tail padding: there the sink is 24 bytes, the
+// proxy's handle sits 16 bytes into the proxy and the hot part is a whole line (64 bytes), so
+// the block starts on a line. That is why kHotBytes is read off the fields, not added up.
 //
 // The sink comes first so that it reaches the proxy at a fixed distance (no owner pointer). The
 // allocation is kHotBytes less one alignment step larger than the block, and the block is placed
@@ -75,6 +79,9 @@ struct CQuorLongCnnInstanceProxy::HeapBlock {
   static constexpr std::size_t kHotBytes = InstProxySink::OwnerOffset() +
                                            offsetof(CQuorLongCnnInstanceProxy, stub) +
                                            sizeof(CQuorLongCnnInstanceProxy::stub);
+  static_assert(offsetof(CQuorLongCnnInstanceProxy, evtCallback) <
+                    offsetof(CQuorLongCnnInstanceProxy, stub),
+                "`stub` is the last of the fields that the relays read");
 #if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

@@ -15,10 +15,11 @@
 // proxy it builds for this.
 //
 // Rule: the stub's reference from AttachListener decides a proxy's life, and the release that
-// brings the count to 0 destroys it. The module keeps no reference to a proxy: the only one it
-// takes is the relay guard's, for the length of one relayed state change, and that one is given
-// back without destroying a proxy that nobody else references. A proxy is only ever made with
-// `new`, which places it in its block.
+// brings the count to 0 destroys it. The module keeps no reference to a proxy: the relay guard
+// holds one for the length of one relayed state change and gives it back without destroying a
+// proxy that nobody else references (the one place that does so), and the attach watch takes and
+// releases one when AttachListener throws. A proxy is only ever made with `new`, which places it
+// in its block.
 #ifndef PROXY_QUORLONGCNNINSTANCEPROXY_H_
 #define PROXY_QUORLONGCNNINSTANCEPROXY_H_
 
