@@ -33,7 +33,7 @@
 
 class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
  public:
-  struct HeapBlock;
+  struct HeapBlock;  // the proxy's and its sink's one allocation: proxy/instance_block.h
 
   // One block for the proxy and its sink; `size` is always the proxy's own.
   static void* operator new(std::size_t size);
@@ -92,7 +92,7 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
   class Sink;
   class SinkResetOnUnwind;
 
-  // The hot fields first (see the layout above), then the rest.
+  // The hot fields first (see the layout in proxy/instance_block.h), then the rest.
   uint32_t handle;
   RefPtr<VLongCnnEvtCallback> evtCallback;
   RefPtr<VLongCnnStub> stub;
