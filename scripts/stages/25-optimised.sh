@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The suite built optimised, as Release and as RelWithDebInfo (warnings are errors there too: the
-# optimiser sees through inlined code and warns where a debug build does not), and run.
+# The suite built optimised as RelWithDebInfo (warnings are errors there too: the optimiser sees
+# through inlined code and warns where a debug build does not), and run. The suite's Release build
+# is made and run once, by the README's install chain in 72-readme-install.sh, where CI fails it
+# on a compiler warning as scripts/build-preset.sh does here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
-for preset in release relwithdebinfo; do
-  bash scripts/build-preset.sh "$preset"
-  ctest --preset "$preset" -j "$jobs"
-done
+bash scripts/build-preset.sh relwithdebinfo
+ctest --preset relwithdebinfo -j "$jobs"

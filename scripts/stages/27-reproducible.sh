@@ -12,8 +12,8 @@ second_sources="$work/second/a/longer/path/src"
 copy_sources "$first_sources"
 copy_sources "$second_sources"
 
-status=0
-# build NAME TOOLCHAIN LIBRARY...: both builds of one flavour (TOOLCHAIN empty: native), compared.
+# build NAME TOOLCHAIN LIBRARY...: both builds of one flavour (TOOLCHAIN empty: native), compared;
+# what it found goes to $work/NAME.result, and a difference also to $work/NAME.differs.
 build() {
   local name="$1" toolchain="$2" library i
   shift 2
@@ -32,14 +32,26 @@ build() {
     else
       echo "$name $library: the two builds differ" \
         "($(cmp "${builds[0]}/$library" "${builds[1]}/$library" | sed 's/.*differ: //'))"
-      status=1
+      touch "$work/$name.differs"
     fi
-  done
+  done >"$work/$name.result"
 }
-build linux "" proxy/libquorlongcnn.so host_base/libBase.so
+# The flavours build side by side: a configure keeps one core busy, so two of them share the
+# machine better than one after the other.
+names=(linux)
+build linux "" proxy/libquorlongcnn.so host_base/libBase.so &
 for line in "${windows_rows[@]}"; do
   read_row "$line"
-  build "$row" "$row_toolchain" proxy/quorlongcnn.dll host_base/Base.dll
+  names+=("$row")
+  build "$row" "$row_toolchain" proxy/quorlongcnn.dll host_base/Base.dll &
+done
+status=0
+for pid in $(jobs -p); do
+  wait "$pid" || status=1
+done
+for name in "${names[@]}"; do
+  cat "$work/$name.result" 2>/dev/null || echo "$name: not built (the build's output is above)"
+  [ -e "$work/$name.differs" ] && status=1
 done
 [ "$status" = 0 ] && rm -rf "$work"
 exit "$status"

@@ -58,6 +58,14 @@ copy_sources "$work/src"
 (cd "$work/src" && cmake --preset release >/dev/null)
 run_block "$work/src" install
 grep -E 'tests passed' "$work/install.log"
+# The chain's build is the suite's one Release build in CI (25-optimised.sh builds RelWithDebInfo):
+# there a compiler warning fails it, as scripts/build-preset.sh makes it fail in the presets. The
+# -Wpadded build below shows that the pattern finds the warnings of such a log.
+compiler_warning='^[^ ]+:[0-9]+:[0-9]+: warning:'
+if [ "${CI:-}" = true ] && grep -E "$compiler_warning" "$work/install.log"; then
+  echo "README install: the Release build warns (above); CI takes a warning for an error" >&2
+  exit 1
+fi
 for file in share/doc/quorlongcnn/html/index.html share/doc/quorlongcnn/LICENSE; do
   [ -f "$prefix/$file" ] || { echo "README install: no $file in the prefix" >&2; exit 1; }
 done
@@ -94,7 +102,8 @@ cmake -S "$work/add_subdirectory" -B "$work/add_subdirectory/warned" -DCMAKE_CXX
   >/dev/null
 cmake --build "$work/add_subdirectory/warned" >"$work/warned.log" 2>&1 ||
   { cat "$work/warned.log"; exit 1; }
-warnings="$(grep -c 'third_party/quorlongcnn/.*warning:' "$work/warned.log" || true)"
+warnings="$(grep -E "$compiler_warning" "$work/warned.log" | grep -c '^[^ ]*third_party/quorlongcnn/' ||
+  true)"
 if [ "$warnings" = 0 ]; then
   echo "README install: -Wpadded raised no warning in our sources; the check proves nothing" >&2
   exit 1

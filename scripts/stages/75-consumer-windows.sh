@@ -20,8 +20,10 @@ for line in "${windows_rows[@]}"; do
   # The toolchain searches only the target's files, and takes CMAKE_PREFIX_PATH for the target's:
   # GoogleTest and our package are found there, as a host's own build would find them.
   cross=(-DCMAKE_TOOLCHAIN_FILE="$PWD/$row_toolchain" -DCMAKE_PREFIX_PATH="$prefix")
+  # GoogleTest is the consumer's tool, not what is checked: built without optimisation, which
+  # halves its build.
   cmake -S /usr/src/googletest -B "$work/$row/googletest" -G Ninja "${cross[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build "$work/$row/googletest" >/dev/null
   cmake --install "$work/$row/googletest" >/dev/null
   configure_libraries . "$work/$row/build" "${cross[@]}" -DQUORLONGCNN_BUILD_TESTING_KIT=ON \
