@@ -5,12 +5,14 @@
 # they build. In order: the install chain (a Release build with our tests, the tests, the install)
 # on a copy of the sources that does not compile, which must fail and install nothing; the same
 # chain on a good copy in which the presets' folders exist already, as after the README's test
-# command, installing the API reference as the README says; the archive; the installed package used through find_package, pkg-config
-# and FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as
-# a newer compiler would), which must still build.
+# command, installing the API reference as the README says; the archive; the installed package
+# used through find_package (also by the host guide's smallest host), pkg-config and
+# FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as a
+# newer compiler would), which must still build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/page-blocks.sh
+source scripts/smallest-host.sh
 page_work="$PWD/build/readme-install"
 work="$page_work"
 rm -rf "$work"
@@ -68,6 +70,10 @@ ls "$work/src/$install_dir"/archives/quorlongcnn-*.tar.gz
 
 consumer "$work/find_package" find_package
 run_block "$work/find_package" find_package-build
+# The host guide's smallest host, built and run by the same commands, prints what the guide shows.
+smallest_host_project "$work/smallest-host"
+run_block "$work/smallest-host" find_package-build
+smallest_host_ran "$work/find_package-build.log" "$(page_block docs/host-guide.md smallest-host-output)"
 
 consumer "$work/pkg-config"
 run_block "$work/pkg-config" pkg-config
