@@ -88,6 +88,17 @@ fi
 LD_LIBRARY_PATH="$prefix/lib" "$work/pkg-config/no_run_path" >/dev/null 2>&1
 echo "README pkg-config: without the run path the program starts with LD_LIBRARY_PATH only"
 
+# CONTRIBUTING's removal of the install, run in the source folder of the install: nothing of the
+# prefix is left.
+[ -f "$prefix/lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake" ]
+run_page_block docs/CONTRIBUTING.md uninstall "$work/src"
+if [ -e "$prefix" ]; then
+  find "$prefix" >&2
+  echo "CONTRIBUTING: removing the install left the above in its prefix" >&2
+  exit 1
+fi
+echo "CONTRIBUTING: removing the install left nothing of its prefix"
+
 consumer "$work/add_subdirectory" add_subdirectory
 copy_sources "$work/add_subdirectory/third_party/quorlongcnn"
 run_block "$work/add_subdirectory" add_subdirectory-build

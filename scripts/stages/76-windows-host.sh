@@ -70,7 +70,7 @@ smallest_host() {
   local folder="$page_work/$1-smallest-host"
   smallest_host_project "$folder" ${3:+"$page" "$3"}
   host_program "$1" "$2" "$folder"
-  smallest_host_ran "$page_work/$2.log" <(printf '%s\n' "$guide_output") ${3:+quiet}
+  smallest_host_ran "$page_work/$2.log" "$guide_output" ${3:+quiet}
 }
 
 recipe mingw mingw-install mingw-archive mingw-host windows-i686-mingw \
