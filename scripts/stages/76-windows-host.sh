@@ -91,15 +91,17 @@ smallest_host msvc-x64 msvc-x64-host msvc-log-level
 
 # The check flavour's limit, as the page states it: without the page's lines the same host aborts
 # at the instance's destruction, in the stand-in of the C++ library's streams.
-unraised="$page_work/msvc-unraised-host"
-smallest_host_project "$unraised"
-if (cd "$unraised" && bash "$(page_block "$page" msvc-host)") >"$unraised.log" 2>&1; then
-  echo "$page: the check flavour's host ran without the raised log level; the page's limit is wrong" >&2
-  exit 1
-fi
-grep -q 'ok   the client.s call reached the host' "$unraised.log"
-grep -q 'stand-in of the C++ library.s streams or strings was reached' "$unraised.log"
-echo "$page: without the page's lines the check flavour's host aborts at the instance's destruction"
+for flavour in msvc msvc-x64; do
+  unraised="$page_work/$flavour-unraised-host"
+  smallest_host_project "$unraised"
+  if (cd "$unraised" && bash "$(page_block "$page" "$flavour-host")") >"$unraised.log" 2>&1; then
+    echo "$page: the $flavour host ran without the raised log level; the page's limit is wrong" >&2
+    exit 1
+  fi
+  grep -q 'ok   the client.s call reached the host' "$unraised.log"
+  grep -q 'stand-in of the C++ library.s streams or strings was reached' "$unraised.log"
+  echo "$page: without the page's lines the $flavour host aborts at the instance's destruction"
+done
 
 # The page's link option is what lets the program run on the prefix's DLLs alone; without it the
 # program imports libstdc++-6.dll, and runs once the DLL the page names is beside it.
