@@ -65,7 +65,7 @@ recipe() {
 
 # FLAVOUR HOST-BLOCK [ADDED-BLOCK]: the host guide's smallest host, built and run by the
 # flavour's host commands, with the page's ADDED-BLOCK at the end of host.cpp (the check flavour's
-# raised log level, without which it prints no destruction message).
+# raised log level, so that no destruction message may be logged).
 smallest_host() {
   local folder="$page_work/$1-smallest-host"
   smallest_host_project "$folder" ${3:+"$page" "$3"}
