@@ -24,12 +24,15 @@ page_block() {
 # would (the block's own && chains must stop it), its output into $page_work/NAME.log, shown when
 # the block fails.
 run_page_block() {
-  local script
-  script="$(page_block "$1" "$2")"
-  if ! (cd "$3" && bash "$script") >"$page_work/$2.log" 2>&1; then
-    cat "$page_work/$2.log"
-    echo "$1: block '$2' failed (output above)" >&2
+  run_block_file "$1" "$(page_block "$1" "$2")" "$2" "$3"
+}
+
+# run_block_file PAGE SCRIPT NAME FOLDER: the same for a block already taken out into SCRIPT.
+run_block_file() {
+  if ! (cd "$4" && bash "$2") >"$page_work/$3.log" 2>&1; then
+    cat "$page_work/$3.log"
+    echo "$1: block '$3' failed (output above)" >&2
     exit 1
   fi
-  echo "$1: block '$2' ran"
+  echo "$1: block '$3' ran"
 }

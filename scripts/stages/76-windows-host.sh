@@ -3,16 +3,19 @@
 # every Windows row (windows/flavours.txt): the Release install and its archive, the archive
 # unpacked and used as a host team would (scripts/check-archive.sh: the one place where a Windows
 # archive is checked), then the team's own program (the front page's CMakeLists.txt) found through
-# CMAKE_PREFIX_PATH, built and run under Wine with the prefix's DLLs beside it. /src/quorlongcnn
-# and the /opt prefixes become folders of a scratch tree. A row that the page does not show yet
-# follows the blocks of its flavour's first row, with that row's toolchain file, build folder and
-# prefix replaced by its own, as a host team would for a new architecture.
+# CMAKE_PREFIX_PATH, built and run under Wine with the prefix's DLLs beside it: our
+# host-and-client program, and the host guide's smallest host (with the page's raised log level in
+# the Visual C++ check flavour, which aborts without it). /src/quorlongcnn and the /opt prefixes
+# become folders of a scratch tree. A row that the page does not show yet follows the blocks of
+# its flavour's first row, with that row's toolchain file, build folder and prefix replaced by its
+# own, as a host team would for a new architecture.
 # Then the archive names of the builds that CI does not install: a Debug build's archive never
 # takes the Release archive's name.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 source scripts/page-blocks.sh
+source scripts/smallest-host.sh
 source scripts/wine-session.sh
 page=docs/windows-host.md
 page_work="$PWD/build/windows-host"
@@ -32,15 +35,59 @@ start_wine_session
 
 # The host program of each flavour: its source, the files beside it, and the line that says it
 # passed. The Visual C++ one needs none of the C++ library's compiled streams, which the stand-in
-# runtime lacks.
+# runtime lacks. Then the block of the page that the smallest host of the flavour adds to its
+# host.cpp (the check flavour's raised log level, so that no destruction message may be logged).
 host_mingw=(examples/consumer/host_and_client.cpp examples/consumer/relay_client.h)
 passed_mingw='^session passed'
+smallest_added_mingw=""
 host_msvc=(windows/msvc/host_program.cpp)
 passed_msvc='PASSED: 0 checks failed'
+smallest_added_msvc=msvc-log-level
 # What the archive's consumer adds to its configure line: for mingw-w64, a static C++ runtime, so
 # that the programs need no DLL that the archive does not hold.
 consumer_mingw=(-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++)
 consumer_msvc=()
+
+# row_block NAME: the file of the page's block ROW_PAGE-NAME for the current row, or of the block
+# of the flavour's first row with that row's names replaced by this row's (template_* below).
+row_block() {
+  if grep -qxF "<!-- begin $row_page-$1 -->" "$page"; then
+    page_block "$page" "$row_page-$1"
+    return
+  fi
+  page_paths=("$template_toolchain=$row_toolchain" "windows-$template_page=windows-$row_page"
+    "/opt/quorlongcnn-$template_page=/opt/quorlongcnn-$row_page" "${page_paths[@]}")
+  mv "$(page_block "$page" "$template_page-$1")" "$page_work/$row_page-$1.block"
+  echo "$page_work/$row_page-$1.block"
+}
+
+# run_row_block NAME FOLDER: that block run in FOLDER, its output in ROW_PAGE-NAME.log.
+run_row_block() {
+  run_block_file "$page" "$(row_block "$1")" "$row_page-$1" "$2"
+}
+
+# host_program FOLDER: the row's host commands of the page run in FOLDER; then, since Wine finds
+# DLLs that Windows would not (its own built-ins among them), every DLL the program imports must
+# be a system DLL or lie beside the program, as Windows needs.
+host_program() {
+  run_row_block host "$1"
+  objdump -p "$1/build/my_host.exe" | sed -n 's/^\s*DLL Name: //p' | while read -r imported; do
+    if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|vcruntime140\.dll|api-ms-win-.*\.dll' \
+      <<<"$imported" && [ ! -e "$1/build/$imported" ]; then
+      echo "$page: the $row host program imports $imported, which is not beside it" >&2
+      exit 1
+    fi
+  done
+}
+
+# The host guide's smallest host, built and run by the row's host commands, with the flavour's
+# added block at the end of host.cpp.
+smallest_host() {
+  local folder="$page_work/$row_page-smallest-host" added="smallest_added_$row_flavour"
+  smallest_host_project "$folder" ${!added:+"$page" "${!added}"}
+  host_program "$folder"
+  smallest_host_ran "$page_work/$row_page-host.log" "$guide_output" ${!added:+quiet}
+}
 
 # after_archive: run for each row once its archive is made (the row's read_row fields are set).
 after_archive() {
@@ -49,9 +96,25 @@ after_archive() {
     "${!consumer}"
 }
 
+# after_hosts_FLAVOUR: run for each row of the flavour after its host programs.
+# The check flavour's limit, as the page states it: without the page's lines the same host aborts
+# at the instance's destruction, in the stand-in of the C++ library's streams.
+after_hosts_msvc() {
+  local unraised="$page_work/$row_page-unraised-host"
+  smallest_host_project "$unraised"
+  if (cd "$unraised" && bash "$(row_block host)") >"$unraised.log" 2>&1; then
+    echo "$page: the $row host ran without the raised log level; the page's limit is wrong" >&2
+    exit 1
+  fi
+  grep -q 'ok   the client.s call reached the host' "$unraised.log"
+  grep -q 'stand-in of the C++ library.s streams or strings was reached' "$unraised.log"
+  echo "$page: without the page's lines the $row host aborts at the instance's destruction"
+}
+
+# once_FLAVOUR: run for the flavour's first row, after its host programs.
 # The page's link option is what lets the mingw-w64 program run on the prefix's DLLs alone;
 # without it the program imports libstdc++-6.dll, and runs once the DLL the page names is beside
-# it. Run for the flavour's first row.
+# it.
 once_mingw() {
   local host="$page_work/$row_page-host" prefix="$page_work/opt-$row_page" compiler
   if objdump -p "$host/build/my_host.exe" | grep -qi 'DLL Name: libstdc++-6.dll'; then
@@ -74,22 +137,8 @@ once_mingw() {
   echo "$page: without -static-libstdc++ the $row program runs once libstdc++-6.dll is beside it"
 }
 
-# run_row_block NAME FOLDER: the page's block ROW_PAGE-NAME for the current row, or the block of
-# the flavour's first row with its names replaced (template_* below); its log is ROW_PAGE-NAME.log.
-run_row_block() {
-  if grep -qxF "<!-- begin $row_page-$1 -->" "$page"; then
-    run_page_block "$page" "$row_page-$1" "$2"
-    return
-  fi
-  local shown=("${page_paths[@]}")
-  page_paths=("$template_toolchain=$row_toolchain" "windows-$template_page=windows-$row_page"
-    "/opt/quorlongcnn-$template_page=/opt/quorlongcnn-$row_page" "${shown[@]}")
-  run_page_block "$page" "$template_page-$1" "$2"
-  page_paths=("${shown[@]}")
-  mv "$page_work/$template_page-$1.log" "$page_work/$row_page-$1.log"
-}
-
 copy_sources "$page_work/src"
+guide_output="$(page_block docs/host-guide.md smallest-host-output)"
 declare -A flavour_seen=() template_pages=() template_toolchains=()
 for line in "${windows_rows[@]}"; do
   read_row "$line"
@@ -115,19 +164,14 @@ for line in "${windows_rows[@]}"; do
   files=("${!sources}")
   cp "${files[0]}" "$host/host.cpp"
   [ "${#files[@]}" -gt 1 ] && cp "${files[@]:1}" "$host/"
-  run_row_block host "$host"
+  host_program "$host"
   grep -q "${!passed}" "$page_work/$row_page-host.log"
-  # Wine finds DLLs that Windows would not (its own built-ins among them): what Windows needs is
-  # that every DLL the program imports is a system DLL or lies beside the program.
-  objdump -p "$host/build/my_host.exe" | sed -n 's/^\s*DLL Name: //p' | while read -r imported; do
-    if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|vcruntime140\.dll|api-ms-win-.*\.dll' \
-      <<<"$imported" && [ ! -e "$host/build/$imported" ]; then
-      echo "$page: the $row host program imports $imported, which is not beside it" >&2
-      exit 1
-    fi
-  done
   if [ -z "${flavour_seen[$row_flavour]:-}" ] && declare -F "once_$row_flavour" >/dev/null; then
     "once_$row_flavour"
+  fi
+  smallest_host
+  if declare -F "after_hosts_$row_flavour" >/dev/null; then
+    "after_hosts_$row_flavour"
   fi
   flavour_seen[$row_flavour]=1
 done
