@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -144,6 +145,11 @@ struct HeldRun {
   int destroy_every;  // every this many held reservations one is destroyed unfiled; 0: none
   bool onto_filed;    // the held ones are filed under the ids filed in between
 };
+
+// Names a run in a failure message (its bytes include padding, which must not be read).
+void PrintTo(const HeldRun& run, std::ostream* out) {
+  *out << run.name;
+}
 
 class IdTableHeldReservations : public testing::TestWithParam<HeldRun> {};
 
