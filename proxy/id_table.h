@@ -70,8 +70,9 @@ class IdTable {
   // fail.
   void Reserve(Reservation& reservation) {
     if (reservation.table_ != nullptr) return;
-    // Claims only grow the count through here, and a table never shrinks: a claim that fits the
-    // capacity read now still fits when it is filed, whatever was filed, removed or grown since.
+    // The claim counts every entry and reservation alive, this one included. A table never
+    // shrinks, so a claim that fits the capacity read now still fits when it is filed, whatever
+    // was filed, removed or grown since.
     const uint32_t claim = claimed_.fetch_add(1, std::memory_order_relaxed) + 1;
     const uint32_t wanted = CapacityFor(claim, capacity_.load(std::memory_order_relaxed));
     if (wanted != 0) {
@@ -89,9 +90,9 @@ class IdTable {
 
   // Files `value` under `id` with the room that `reservation` (holding a claim on this table)
   // claimed, taking `lock` once; an entry already filed under `id` is pointed at `value` instead,
-  // and the claim given back. Allocates nothing and cannot fail: every entry filed, and this one,
-  // was claimed no later than the latest of their claims, and each filing left the table large
-  // enough for its own claim, so the table has room for all of them.
+  // and the claim given back. Allocates nothing and cannot fail: of the entries filed and this one,
+  // the one claimed last counted all the others in its claim, and its filing (this one or an
+  // earlier one) left the table at least twice that size, so an empty slot always remains.
   void File(base::internal::LockImpl& lock, int32_t id, T* value,
             Reservation& reservation) noexcept {
     Slot* given_up = nullptr;
