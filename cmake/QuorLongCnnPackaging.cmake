@@ -1,10 +1,11 @@
 # How the module ships: library versions, the install layout, the CMake package, the pkg-config
 # files, the licence and, on Windows, the runtime DLLs a host ships beside ours.
 #
-# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS (or, made in the build tree,
-# QUORLONGCNN_GENERATED_HEADERS) exactly when contracts/quorlongcnn.h reaches it; the module's
-# internal headers (the sinks, the proxy owner) never leave the source tree. What is installed is
-# what the README's install table lists, and nothing else.
+# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS (or, made in the build tree from its
+# template in contracts/, QUORLONGCNN_GENERATED_HEADERS) exactly when contracts/quorlongcnn.h
+# reaches it, and contracts/ holds no other header; the module's internal headers (the sinks, the
+# proxy owner) live in proxy/ and never leave the source tree. What is installed is what the
+# README's install table lists, and nothing else.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
