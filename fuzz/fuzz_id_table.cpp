@@ -42,11 +42,11 @@ class TableRun {
       } else {
         if (!held_[held]) Reserve(held, fail_at);
         if (!held_[held]) return;  // its reservation failed, so no filing is made
-        // Filing with a reservation allocates nothing: a failure armed now must not happen.
+        // Filing with a reservation allocates nothing: with a failure armed again, an allocation
+        // there would throw out of a function that may not throw, and end the run.
         FailAllocation(fail_at);
         table_.File(lock_, id, value, *held_[held]);
         held_[held].reset();
-        Check(!AllocationFailed(), "a filing with a reservation allocates nothing");
       }
     } catch (const std::bad_alloc&) {
       Check(AllocationFailed(), "only the failed allocation throws");

@@ -196,6 +196,10 @@ TEST_P(IdTableHeldReservations, EachLandsWhenFiledAndUnfiledOnesGiveTheirRoomBac
     if (model.size() > peak) peak = model.size();
   }
   EXPECT_TRUE(Holds(table, model, peak)) << run.name << ", refilled";
+  // Ids that are not filed are still answered: removing them finds an empty slot and stops.
+  table.Remove(lock, 999999);
+  table.Remove(lock, -1 - run.held);
+  EXPECT_TRUE(Holds(table, model, peak)) << run.name << ", absent ids removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
