@@ -43,3 +43,31 @@ compiler_of() {
   sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake |
     head -n 1
 }
+
+# run_rows FUNCTION [FLAVOUR]: FUNCTION once for every row (of FLAVOUR only, when given), with the
+# row's read_row fields set, the rows side by side: a build's configure and link and a Wine
+# program's start keep one core busy, so rows that overlap share the machine better than rows one
+# after the other. Each row's output is shown in row order once all have ended; a row that fails
+# fails the call, after every row's output is shown.
+run_rows() {
+  local function="$1" flavour="${2:-}" line out name status=0 pids=() names=() i
+  out="$(mktemp -d)"
+  for line in "${windows_rows[@]}"; do
+    read_row "$line"
+    [ -z "$flavour" ] || [ "$row_flavour" = "$flavour" ] || continue
+    ("$function") >"$out/$row" 2>&1 &
+    pids+=("$!") names+=("$row")
+  done
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      echo "${names[$i]}: failed (its output is above)" >>"$out/${names[$i]}"
+      status=1
+    fi
+  done
+  for name in "${names[@]}"; do
+    echo "--- $name"
+    cat "$out/$name"
+  done
+  rm -rf "$out"
+  return "$status"
+}

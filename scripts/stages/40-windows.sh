@@ -73,13 +73,18 @@ once_msvc() {
   echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
 }
 
+# Every row's preset built and its suite run, the rows side by side; then, row by row, what each
+# flavour checks after the suite.
+suite() {
+  bash scripts/build-preset.sh "$row_preset"
+  ctest --preset "$row_preset"
+}
 start_wine_session
+run_rows suite
 declare -A flavour_seen=()
 for line in "${windows_rows[@]}"; do
   read_row "$line"
-  echo "--- $row: preset $row_preset"
-  bash scripts/build-preset.sh "$row_preset"
-  ctest --preset "$row_preset"
+  echo "--- $row: after its suite"
   if declare -F "after_tests_$row_flavour" >/dev/null; then
     "after_tests_$row_flavour"
   fi

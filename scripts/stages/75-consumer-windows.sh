@@ -4,7 +4,7 @@
 # checked in 76-windows-host.sh): GoogleTest built for the target from Debian's googletest sources
 # and our Release build installed into one temporary prefix, then the out-of-tree consumer
 # (examples/consumer, with its client test) built against that prefix alone and its tests run
-# under Wine.
+# under Wine; the rows side by side.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
@@ -13,9 +13,7 @@ start_wine_session
 work="$(mktemp -d)"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-for line in "${windows_rows[@]}"; do
-  read_row "$line"
-  [ "$row_flavour" = mingw ] || continue
+consume() {
   prefix="$work/$row/prefix"
   # The toolchain searches only the target's files, and takes CMAKE_PREFIX_PATH for the target's:
   # GoogleTest and our package are found there, as a host's own build would find them.
@@ -43,4 +41,5 @@ for line in "${windows_rows[@]}"; do
   WINEPATH="$(IFS=';'; echo "${runtime_dirs[*]}")" \
     ctest --test-dir "$work/$row/consumer" --output-on-failure
   echo "$row: the installed package and its test kit, consumed under Wine"
-done
+}
+run_rows consume mingw

@@ -137,17 +137,11 @@ once_mingw() {
   echo "$page: without -static-libstdc++ the $row program runs once libstdc++-6.dll is beside it"
 }
 
-copy_sources "$page_work/src"
-guide_output="$(page_block docs/host-guide.md smallest-host-output)"
-declare -A flavour_seen=() template_pages=() template_toolchains=()
-for line in "${windows_rows[@]}"; do
-  read_row "$line"
-  if [ -z "${template_pages[$row_flavour]:-}" ]; then
-    template_pages[$row_flavour]="$row_page" template_toolchains[$row_flavour]="$row_toolchain"
-  fi
-  template_page="${template_pages[$row_flavour]}"
-  template_toolchain="${template_toolchains[$row_flavour]}"
-  host="$page_work/$row_page-host" prefix="$page_work/opt-$row_page"
+# recipe: the page's recipe for the current row, as the stage's opening comment says.
+recipe() {
+  local host="$page_work/$row_page-host" prefix="$page_work/opt-$row_page" archive file
+  local template_page="${template_pages[$row_flavour]}"
+  local template_toolchain="${template_toolchains[$row_flavour]}"
   run_row_block install "$page_work/src"
   for file in bin/quorlongcnn.dll bin/Base.dll lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake \
     share/doc/quorlongcnn/html/index.html; do
@@ -160,26 +154,25 @@ for line in "${windows_rows[@]}"; do
 
   mkdir -p "$host"
   bash scripts/readme-block.sh find_package README.md >"$host/CMakeLists.txt"
-  sources="host_$row_flavour[@]" passed="passed_$row_flavour"
-  files=("${!sources}")
+  local sources="host_$row_flavour[@]" passed="passed_$row_flavour"
+  local files=("${!sources}")
   cp "${files[0]}" "$host/host.cpp"
   [ "${#files[@]}" -gt 1 ] && cp "${files[@]:1}" "$host/"
   host_program "$host"
   grep -q "${!passed}" "$page_work/$row_page-host.log"
-  if [ -z "${flavour_seen[$row_flavour]:-}" ] && declare -F "once_$row_flavour" >/dev/null; then
+  if [ "${first_rows[$row_flavour]}" = "$row" ] && declare -F "once_$row_flavour" >/dev/null; then
     "once_$row_flavour"
   fi
   smallest_host
   if declare -F "after_hosts_$row_flavour" >/dev/null; then
     "after_hosts_$row_flavour"
   fi
-  flavour_seen[$row_flavour]=1
-done
+}
 
-# The Debug builds of the Windows presets name their archives apart: each preset's own folder,
-# which 40-windows.sh built, configured again (or for the first time, when this stage runs alone).
-for line in "${windows_rows[@]}"; do
-  read_row "$line"
+# The Debug build of the row's preset names its archive apart: the preset's own folder, which
+# 40-windows.sh built, configured again (or for the first time, when this stage runs alone).
+debug_archive_name() {
+  local name
   cmake --preset "$row_preset" >/dev/null
   name="$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' \
     "build/$row_preset/CPackConfig.cmake")"
@@ -187,5 +180,20 @@ for line in "${windows_rows[@]}"; do
     *-debug) echo "preset $row_preset: archive $name" ;;
     *) echo "preset $row_preset (Debug) names its archive $name, like a Release build's" >&2; exit 1 ;;
   esac
+}
+
+copy_sources "$page_work/src"
+guide_output="$(page_block docs/host-guide.md smallest-host-output)"
+# The first row of each flavour: its blocks stand in for a row that the page does not show, and
+# the flavour's once_ check runs with it.
+declare -A first_rows=() template_pages=() template_toolchains=()
+for line in "${windows_rows[@]}"; do
+  read_row "$line"
+  if [ -z "${first_rows[$row_flavour]:-}" ]; then
+    first_rows[$row_flavour]="$row" template_pages[$row_flavour]="$row_page"
+    template_toolchains[$row_flavour]="$row_toolchain"
+  fi
 done
+run_rows recipe
+run_rows debug_archive_name
 rm -rf "$page_work"
