@@ -1,8 +1,7 @@
 # How the module ships: library versions, the install layout, the CMake package, the pkg-config
 # files, the licence and, on Windows, the runtime DLLs a host ships beside ours.
 #
-# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS (or, made in the build tree from its
-# template in contracts/, QUORLONGCNN_GENERATED_HEADERS) exactly when contracts/quorlongcnn.h
+# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS exactly when contracts/quorlongcnn.h
 # reaches it, and contracts/ holds no other header; the module's internal headers (the sinks, the
 # proxy owner) live in proxy/ and never leave the source tree. What is installed is what the
 # README's install table lists, and nothing else.
@@ -17,6 +16,7 @@ set(QUORLONGCNN_PUBLIC_HEADERS
   contracts/long_cnn_interfaces.h
   contracts/long_cnn_state.h
   contracts/proxy_service.h
+  contracts/quorlongcnn_version.h
   contracts/ref_ptr.h
   contracts/sink_ref_counted.h
   contracts/task_runner.h
@@ -58,10 +58,6 @@ foreach(_header IN LISTS QUORLONGCNN_PUBLIC_HEADERS QUORLONGCNN_BASE_HEADERS)
   get_filename_component(_folder ${_header} DIRECTORY)
   install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_folder})
 endforeach()
-# The one header made in the build tree (from VERSION, by the top-level CMakeLists.txt).
-set(QUORLONGCNN_GENERATED_HEADERS
-  ${QUORLONGCNN_GENERATED_INCLUDE_DIR}/contracts/quorlongcnn_version.h)
-install(FILES ${QUORLONGCNN_GENERATED_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/contracts)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QUORLONGCNN_DOC_DIR})
 # A host ships these beside our DLLs (cmake/QuorLongCnnWindows.cmake finds them for the flavour).
 if(QUORLONGCNN_RUNTIME_DLLS)

@@ -2,7 +2,7 @@
 //
 // Rule: this header and those it includes are the binary interface; hosts and clients compile
 // against them unchanged, so nothing here changes without a new major version (the version
-// macros of contracts/quorlongcnn_version.h, generated from VERSION, are the one exception: they
+// macros of contracts/quorlongcnn_version.h, which follow VERSION, are the one exception: they
 // move with every release).
 #ifndef CONTRACTS_QUORLONGCNN_H_
 #define CONTRACTS_QUORLONGCNN_H_

@@ -50,9 +50,8 @@ function(quorlongcnn_windows_records)
     COMMAND bash ${_windows}/dll_tables_check_trial.sh --machine=${_machine}
             --decoration=${_flavour} ${QUORLONGCNN_READOBJ} $<TARGET_FILE:quorlongcnn>
             ${_records}/quorlongcnn.dll.exports ${_arg_MODULE_IMPORTS})
-  # The probe includes the installed headers, the version header among them, made in the build.
   set(_layout --flavour=${_flavour} ${CMAKE_CXX_COMPILER} ${_records}/layout.txt
-              ${PROJECT_SOURCE_DIR} ${_arg_LAYOUT_FLAGS} -I${QUORLONGCNN_GENERATED_INCLUDE_DIR})
+              ${PROJECT_SOURCE_DIR} ${_arg_LAYOUT_FLAGS})
   add_test(NAME records_layout_table COMMAND bash ${_windows}/check_layout_table.sh ${_layout})
   add_test(NAME records_layout_check_trial
     COMMAND bash ${_windows}/layout_check_trial.sh ${_layout})
