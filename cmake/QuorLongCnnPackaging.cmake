@@ -40,6 +40,14 @@ set_target_properties(quorlongcnn Base PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
+# An installed library finds the installed libraries it needs in its own folder, so an install
+# that was moved, or an unpacked archive, loads without LD_LIBRARY_PATH: a program whose linker
+# dropped Base (it calls the module only) still gets it through the module. Windows loads a DLL's
+# neighbours from the DLL's folder by itself.
+if(UNIX AND NOT APPLE)
+  set_target_properties(quorlongcnn PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
 foreach(_target quorlongcnn Base)
   target_include_directories(${_target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()

@@ -3,7 +3,8 @@
 # cpack (natively, or for the toolchain's target), checks what it holds, unpacks it into a folder
 # of its own and uses it as a host team would: examples/consumer found through find_package alone,
 # built and run (under the toolchain's emulator, with the archive's DLLs beside the programs), and
-# a program built with the flags of the archive's pkg-config file and run.
+# a program built with the flags of the archive's pkg-config file and run; for Linux also a program
+# that calls the module alone, through both of the README's recipes (scripts/check-module-only.sh).
 #
 # The Windows archives hold no test kit (it would need a GoogleTest built by the same compiler);
 # the consumer is then built without its client test. CONSUMER_CMAKE_ARGUMENTs go to the
@@ -109,5 +110,6 @@ else
   "$compiler" -std=c++17 -Wall -Wextra -Werror -o "$work/pkg-config/host_and_client" \
     examples/consumer/host_and_client.cpp "${flags[@]}" -Wl,-rpath,"$root/lib"
   "$work/pkg-config/host_and_client" >/dev/null
+  bash scripts/check-module-only.sh "$root" "$work/module-only"
 fi
 echo "$name: unpacked, consumed through find_package and pkg-config"
