@@ -39,6 +39,12 @@ set(QUORLONGCNN_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorlongcnn")
 set_target_properties(quorlongcnn Base PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
+# And the DLLs say their version, name and origin in their version resource.
+include(QuorLongCnnVersionResource)
+if(WIN32)
+  quorlongcnn_version_resource(quorlongcnn "QuorLongCnn long-connection proxy module")
+  quorlongcnn_version_resource(Base "QuorLongCnn host base library")
+endif()
 
 # An installed library finds the installed libraries it needs in its own folder, so an install
 # that was moved, or an unpacked archive, loads without LD_LIBRARY_PATH: a program whose linker
