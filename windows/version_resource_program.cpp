@@ -6,16 +6,44 @@
 //   version_resource_program VERSION COPYRIGHT DLL...
 //
 // Rule: built by both Windows flavours, so it uses the C runtime and the system only (the
-// Visual C++ cross build has no compiled C++ library strings); the arguments are ASCII.
-#include <windows.h>
-#include <winver.h>
-
+// Visual C++ cross build has no compiled C++ library strings, nor system headers); the arguments
+// are ASCII.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
+// The version API of version.dll, declared as documented (DWORD is 32 bits, BOOL an int).
+extern "C" {
+__declspec(dllimport) unsigned long __stdcall GetFileVersionInfoSizeW(const wchar_t* file,
+                                                                      unsigned long* handle);
+__declspec(dllimport) int __stdcall GetFileVersionInfoW(const wchar_t* file, unsigned long handle,
+                                                        unsigned long size, void* data);
+__declspec(dllimport) int __stdcall VerQueryValueW(const void* block, const wchar_t* sub_block,
+                                                   void** buffer, unsigned int* length);
+}
+
 namespace {
+
+// The resource's fixed part (VS_FIXEDFILEINFO), and the values of it checked here.
+struct FixedFileInfo {
+  uint32_t signature;
+  uint32_t structure_version;
+  uint32_t file_version_high;
+  uint32_t file_version_low;
+  uint32_t product_version_high;
+  uint32_t product_version_low;
+  uint32_t flags_mask;
+  uint32_t flags;
+  uint32_t os;
+  uint32_t type;
+  uint32_t subtype;
+  uint32_t date_high;
+  uint32_t date_low;
+};
+constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
+constexpr uint32_t kTypeDll = 2;  // VFT_DLL
 
 constexpr size_t kTextSize = 512;
 
@@ -49,7 +77,7 @@ const wchar_t* StringValue(const void* info, const wchar_t* language, const wcha
   std::wcscat(query, L"\\");
   std::wcscat(query, name);
   void* value = nullptr;
-  UINT length = 0;
+  unsigned int length = 0;
   if (!VerQueryValueW(info, query, &value, &length) || length == 0) return nullptr;
   return static_cast<const wchar_t*>(value);
 }
@@ -70,11 +98,11 @@ void CheckDll(const char* path, const char* version, const char* copyright) {
   const char* dll = FileName(path);
   wchar_t wide_path[kTextSize];
   Widen(path, wide_path);
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeW(wide_path, &handle);
+  unsigned long handle = 0;
+  const unsigned long size = GetFileVersionInfoSizeW(wide_path, &handle);
   if (size == 0) return Fail(dll, "no version resource (GetFileVersionInfoSizeW)");
   void* info = std::malloc(size);
-  if (info == nullptr || !GetFileVersionInfoW(wide_path, 0, size, info)) {
+  if (info == nullptr || !GetFileVersionInfoW(wide_path, handle, size, info)) {
     std::free(info);
     return Fail(dll, "GetFileVersionInfoW failed");
   }
@@ -84,37 +112,37 @@ void CheckDll(const char* path, const char* version, const char* copyright) {
     std::free(info);
     return Fail(dll, "the expected version is not MAJOR.MINOR.PATCH");
   }
-  const DWORD version_high = (major << 16) | minor;
-  const DWORD version_low = patch << 16;
+  const uint32_t version_high = (major << 16) | minor;
+  const uint32_t version_low = patch << 16;
   void* fixed_value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(info, L"\\", &fixed_value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+  unsigned int length = 0;
+  if (!VerQueryValueW(info, L"\\", &fixed_value, &length) || length < sizeof(FixedFileInfo)) {
     Fail(dll, "no fixed file information");
   } else {
-    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(fixed_value);
-    if (fixed->dwSignature != 0xFEEF04BD) Fail(dll, "fixed file information: bad signature");
-    if (fixed->dwFileVersionMS != version_high || fixed->dwFileVersionLS != version_low) {
+    const auto* fixed = static_cast<const FixedFileInfo*>(fixed_value);
+    if (fixed->signature != kFixedInfoSignature) Fail(dll, "fixed file information: bad signature");
+    if (fixed->file_version_high != version_high || fixed->file_version_low != version_low) {
       std::printf("%s: file version %lu.%lu.%lu.%lu, expected %s.0\n", dll,
-                  static_cast<unsigned long>(fixed->dwFileVersionMS >> 16),
-                  static_cast<unsigned long>(fixed->dwFileVersionMS & 0xFFFF),
-                  static_cast<unsigned long>(fixed->dwFileVersionLS >> 16),
-                  static_cast<unsigned long>(fixed->dwFileVersionLS & 0xFFFF), version);
+                  static_cast<unsigned long>(fixed->file_version_high >> 16),
+                  static_cast<unsigned long>(fixed->file_version_high & 0xFFFF),
+                  static_cast<unsigned long>(fixed->file_version_low >> 16),
+                  static_cast<unsigned long>(fixed->file_version_low & 0xFFFF), version);
       ++failures;
     }
-    if (fixed->dwProductVersionMS != version_high || fixed->dwProductVersionLS != version_low) {
+    if (fixed->product_version_high != version_high || fixed->product_version_low != version_low) {
       Fail(dll, "the fixed product version is not the expected version");
     }
-    if (fixed->dwFileType != VFT_DLL) Fail(dll, "the file type is not VFT_DLL");
+    if (fixed->type != kTypeDll) Fail(dll, "the file type is not VFT_DLL");
   }
 
   // The strings are read in the resource's first translation, as Windows' own dialogs do.
   void* translation_value = nullptr;
   if (!VerQueryValueW(info, L"\\VarFileInfo\\Translation", &translation_value, &length) ||
-      length < 2 * sizeof(WORD)) {
+      length < 2 * sizeof(uint16_t)) {
     std::free(info);
     return Fail(dll, "no translation");
   }
-  const auto* translation = static_cast<const WORD*>(translation_value);
+  const auto* translation = static_cast<const uint16_t*>(translation_value);
   char language_ascii[16];
   std::snprintf(language_ascii, sizeof language_ascii, "%04x%04x",
                 static_cast<unsigned>(translation[0]), static_cast<unsigned>(translation[1]));
