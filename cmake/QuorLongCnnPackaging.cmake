@@ -71,6 +71,12 @@ foreach(_header IN LISTS QUORLONGCNN_PUBLIC_HEADERS QUORLONGCNN_BASE_HEADERS)
   install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_folder})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QUORLONGCNN_DOC_DIR})
+# The Visual C++ flavour's program databases, where the build makes them (Debug, RelWithDebInfo),
+# beside the DLLs, where debuggers look first; the archives ship them apart.
+if(MSVC)
+  install(FILES $<TARGET_PDB_FILE:quorlongcnn> $<TARGET_PDB_FILE:Base>
+          DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
+endif()
 # A host ships these beside our DLLs (cmake/QuorLongCnnWindows.cmake finds them for the flavour).
 if(QUORLONGCNN_RUNTIME_DLLS)
   install(FILES ${QUORLONGCNN_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
