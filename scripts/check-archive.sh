@@ -5,6 +5,7 @@
 # built and run (under the toolchain's emulator, with the archive's DLLs beside the programs), and
 # a program built with the flags of the archive's pkg-config file and run; for Linux also a program
 # that calls the module alone, through both of the README's recipes (scripts/check-module-only.sh).
+# The archive's debug information is checked apart (scripts/check-symbols.sh).
 #
 # The Windows archives hold no test kit (it would need a GoogleTest built by the same compiler);
 # the consumer is then built without its client test. CONSUMER_CMAKE_ARGUMENTs go to the
@@ -31,7 +32,7 @@ cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/build" -j "$jobs" >/dev/null
 (cd "$work/build" && cpack >/dev/null)
 mapfile -t archives < <(find "$work/build/archives" -maxdepth 1 -name "quorlongcnn-$version-*" \
-  \( -name '*.tar.gz' -o -name '*.zip' \))
+  \( -name '*.tar.gz' -o -name '*.zip' \) -not -name '*-symbols.*')
 if [ "${#archives[@]}" != 1 ]; then
   echo "cpack made ${#archives[@]} archives, expected one: ${archives[*]}" >&2
   exit 1
@@ -93,6 +94,9 @@ cmake -S examples/consumer -B "$work/consumer" -G Ninja "${cross[@]}" -DCMAKE_PR
 cmake --build "$work/consumer" -j "$jobs" >/dev/null
 [ "$windows" = 1 ] && cp "$root"/bin/*.dll "$work/consumer/"
 ctest --test-dir "$work/consumer" --output-on-failure -j "$jobs"
+
+# Its debug information, shipped apart (a symbols archive beside it, where the build made any).
+bash scripts/check-symbols.sh "$work/build"
 
 # pkg-config, with the compiler the archive was built with, for compilers that take its flags.
 if [ "$(fact CMAKE_CXX_COMPILER_FRONTEND_VARIANT)" = MSVC ]; then

@@ -79,5 +79,7 @@ cmake -S windows/msvc/consumer -B "$consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$consumer" -j "$jobs"
 WINEPATH="$unpacked/bin" ctest --test-dir "$consumer" --output-on-failure
+# The program databases: installed beside the DLLs, and archived apart.
+bash scripts/check-symbols.sh build/msvc-cross
 echo "Visual C++ flavour: checks passed, installed, archived, consumer built against the unpacked" \
   "archive and run"
