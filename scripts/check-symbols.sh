@@ -123,7 +123,7 @@ for i in 0 1; do
 done
 if [ "$expect_symbols" = 0 ]; then
   [ -z "$symbols_archive" ] || fail "$name: a symbols archive for a build without debug information"
-  unset symbols
+  symbols=""
 else
   [ -n "$symbols_archive" ] || { echo "$name: no symbols archive beside it"; exit 1; }
   (cd "$work/symbols" && cmake -E tar xf "$symbols_archive")
@@ -156,13 +156,13 @@ for i in 0 1; do
 done
 module_symbols="$symbols/${libraries[0]}.debug"
 [ "$msvc" = 1 ] && module_symbols="$symbols/bin/quorlongcnn.pdb"
-if [ -n "${symbols:-}" ] && [ -f "$module_symbols" ]; then
+if [ -n "$symbols" ] && [ -f "$module_symbols" ]; then
   names_function "$module_symbols" "$naming" ||
     fail "$name: the module's symbols file names no OnCall1 ($naming)"
 fi
 
 # The trials: each check above refuses what it must.
-if [ -n "${symbols:-}" ] && [ "$msvc" = 0 ]; then
+if [ -n "$symbols" ] && [ "$msvc" = 0 ]; then
   trial_library="$build/${built[0]}"
   has_debug_sections "$trial_library" || fail "trial: the built module has no debug sections to find"
   cp "$module_symbols" "$work/changed.debug"
@@ -170,9 +170,9 @@ if [ -n "${symbols:-}" ] && [ "$msvc" = 0 ]; then
   ! debug_link "$root/${libraries[0]}" "$work/changed.debug" ||
     fail "trial: the debug link took a changed debug file"
 fi
-if [ -n "${symbols:-}" ] && [ -f "$symbols/bin/Base.pdb" ]; then
+if [ -n "$symbols" ] && [ -f "$symbols/bin/Base.pdb" ]; then
   ! names_function "$symbols/bin/Base.pdb" --pdb || fail "trial: Base's database names OnCall1"
-elif [ -n "${symbols:-}" ] && [ "$msvc" = 0 ]; then
+elif [ -n "$symbols" ] && [ "$msvc" = 0 ]; then
   ! names_function "$symbols/${libraries[1]}.debug" "$naming" ||
     fail "trial: Base's debug file names OnCall1"
 fi
@@ -198,7 +198,7 @@ if [ "$suite" = --suite ] && [ "$failed" = 0 ]; then
 fi
 
 if [ "$failed" = 0 ]; then
-  if [ -n "${symbols:-}" ]; then
+  if [ -n "$symbols" ]; then
     echo "$name: no debug information in its libraries, their tables as built; symbols in" \
       "$(basename "$symbols_archive"), the module's naming OnCall1 (${naming#--})"
   else

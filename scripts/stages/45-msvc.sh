@@ -42,8 +42,8 @@ echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
 prefix="$PWD/build/msvc-cross/install"
 rm -rf "$prefix"
 cmake --install build/msvc-cross --prefix "$prefix" >/dev/null
-for file in bin/quorlongcnn.dll bin/Base.dll lib/quorlongcnn.lib lib/Base.lib \
-  lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake include/contracts/quorlongcnn.h; do
+for file in bin/quorlongcnn.dll bin/Base.dll bin/quorlongcnn.pdb bin/Base.pdb lib/quorlongcnn.lib \
+  lib/Base.lib lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake include/contracts/quorlongcnn.h; do
   if [ ! -f "$prefix/$file" ]; then
     echo "the installed Visual C++ flavour has no $file" >&2
     exit 1
