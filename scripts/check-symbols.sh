@@ -132,6 +132,12 @@ if find "$root" -name '*.pdb' -o -name '*.debug' | grep -q .; then
   fail "$name holds symbols files: $(find "$root" -name '*.pdb' -o -name '*.debug' | tr '\n' ' ')"
 fi
 
+# The debug file of an archived library: named after the file itself, not after a link to it
+# (lib/libquorlongcnn.so.1 is a link to lib/libquorlongcnn.so.1.1.0).
+debug_file_of() {
+  echo "$symbols/$(dirname "$1")/$(basename "$(realpath "$root/$1")").debug"
+}
+
 # The libraries: no debug sections, their tables as built, and their symbols apart.
 case "$build_type" in Debug | RelWithDebInfo) naming=--dwarf ;; *) naming=--symbols ;; esac
 [ "$msvc" = 1 ] && naming=--pdb
@@ -148,13 +154,13 @@ for i in 0 1; do
       [ -f "$symbols/bin/$pdb" ] || fail "$name: the symbols archive holds no bin/$pdb"
     fi
   elif has_debug_sections "$original"; then
-    debug_file="$symbols/${libraries[$i]}.debug"
-    [ -f "$debug_file" ] || fail "$name: the symbols archive holds no ${libraries[$i]}.debug"
+    debug_file="$(debug_file_of "${libraries[$i]}")"
+    [ -f "$debug_file" ] || fail "$name: the symbols archive holds no ${debug_file#"$symbols"/}"
     debug_link "$library" "$debug_file" ||
       fail "$label: no .gnu_debuglink naming its debug file with that file's checksum"
   fi
 done
-module_symbols="$symbols/${libraries[0]}.debug"
+module_symbols="$(debug_file_of "${libraries[0]}")"
 [ "$msvc" = 1 ] && module_symbols="$symbols/bin/quorlongcnn.pdb"
 if [ -n "$symbols" ] && [ -f "$module_symbols" ]; then
   names_function "$module_symbols" "$naming" ||
@@ -173,7 +179,7 @@ fi
 if [ -n "$symbols" ] && [ -f "$symbols/bin/Base.pdb" ]; then
   ! names_function "$symbols/bin/Base.pdb" --pdb || fail "trial: Base's database names OnCall1"
 elif [ -n "$symbols" ] && [ "$msvc" = 0 ]; then
-  ! names_function "$symbols/${libraries[1]}.debug" "$naming" ||
+  ! names_function "$(debug_file_of "${libraries[1]}")" "$naming" ||
     fail "trial: Base's debug file names OnCall1"
 fi
 [ "$(tables "$root/${libraries[0]}")" != "$(tables "$build/${built[1]}")" ] ||
