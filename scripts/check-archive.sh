@@ -29,7 +29,7 @@ if [ -n "$toolchain" ]; then
   kit=OFF
 fi
 mapfile -t archives < <(find "$build/archives" -maxdepth 1 -name "quorlongcnn-$version-*" \
-  \( -name '*.tar.gz' -o -name '*.zip' \))
+  \( -name '*.tar.gz' -o -name '*.zip' \) -not -name '*-symbols.*')
 if [ "${#archives[@]}" != 1 ]; then
   echo "cpack made ${#archives[@]} archives in $build/archives, expected one: ${archives[*]}" >&2
   exit 1
@@ -96,6 +96,9 @@ else
     include/testing_kit/fake_host.h lib/pkgconfig/quorlongcnn-testing.pc
 fi
 
+# Its debug information, shipped apart (a symbols archive beside it, where the build made any).
+bash scripts/check-symbols.sh "$build"
+
 # find_package, through CMAKE_PREFIX_PATH alone (the cross toolchains take it for the target's).
 if [ "$msvc" = 1 ]; then
   cmake -S windows/msvc/consumer -B "$work/consumer" -G Ninja "${cross[@]}" \
@@ -124,5 +127,6 @@ else
   "$compiler" -std=c++17 -Wall -Wextra -Werror -o "$work/pkg-config/host_and_client" \
     examples/consumer/host_and_client.cpp "${flags[@]}" -Wl,-rpath,"$root/lib"
   "$work/pkg-config/host_and_client" >/dev/null
+  bash scripts/check-module-only.sh "$root" "$work/module-only"
 fi
 echo "$name: unpacked, consumed through find_package and pkg-config"

@@ -8,3 +8,6 @@ cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 bash scripts/build-preset.sh relwithdebinfo
 ctest --preset relwithdebinfo -j "$jobs"
+# A user's RelWithDebInfo build keeps its debug information, in the build and in the install; its
+# archive ships it apart.
+bash scripts/check-symbols.sh build/relwithdebinfo
