@@ -8,10 +8,11 @@
 # Wine processes and the stage's own talk to the same server, and a prefix is booted once for all
 # the stages that use it.
 start_wine_session() {
-  local name value sources
+  local setting sources
   sources="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-  while IFS='=' read -r name value; do
-    export "$name=$value"
+  # Whole lines: a value may end in "=" (WINEDLLOVERRIDES), which read would drop as a separator.
+  while IFS= read -r setting; do
+    export "$setting"
   done < <(python3 -c 'import json, sys
 wine = [p for p in json.load(open(sys.argv[1] + "/CMakePresets.json"))["testPresets"]
         if p["name"] == "wine"][0]
@@ -20,5 +21,9 @@ for name, value in wine["environment"].items():
   mkdir -p "$WINEPREFIX"
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
-  timeout 300 wine wineboot --init >"$WINEPREFIX/../wineboot.log" 2>&1
+  if ! timeout 300 wine wineboot --init >"$WINEPREFIX/../wineboot.log" 2>&1; then
+    cat "$WINEPREFIX/../wineboot.log"
+    echo "wine-session.sh: the prefix $WINEPREFIX did not boot (wineboot's output above)" >&2
+    return 1
+  fi
 }
