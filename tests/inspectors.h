@@ -128,6 +128,15 @@ struct InstanceProxyInspector {
   }
 };
 
+// The instance block's sizes: what one allocation of a block holds, and how many of the block's
+// first bytes the relays read.
+struct InstanceBlockInspector {
+  static constexpr std::size_t kHotBytes = CQuorLongCnnInstanceProxy::HeapBlock::kHotBytes;
+  static constexpr std::size_t AllocationBytes() {
+    return CQuorLongCnnInstanceProxy::HeapBlock::AllocationBytes();
+  }
+};
+
 struct InstProxySinkInspector {
   // Where the bits that a client's call tests sit.
   static const void* Links(const InstProxySink& sink) { return &sink.reaching_; }
