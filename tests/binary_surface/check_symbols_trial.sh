@@ -9,7 +9,7 @@ module="$1" base="$2" exports_list="$3" imports_list="$4"
 check="$(dirname "$0")/check_symbols.sh"
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
-status=0
+source "$(dirname "$0")/../../scripts/check-trial.sh"
 # fault, then what the check must say of it
 for row in "export-lost:The module's exported symbols differ" \
   "export-added:The module's exported symbols differ" \
@@ -22,16 +22,7 @@ for row in "export-lost:The module's exported symbols differ" \
     export-added) echo 'an_export_nobody_made()' >>"$trial/exports.txt" ;;
     import-added) echo 'base::an_import_nobody_made()' >>"$trial/imports.txt" ;;
   esac
-  if bash "$check" "$module" "$base" "$trial/exports.txt" "$trial/imports.txt" \
-    >"$trial/out" 2>&1; then
-    echo "symbol check trial: the check passed lists with fault $fault" >&2
-    status=1
-  elif ! grep -qF "$message" "$trial/out"; then
-    echo "symbol check trial: the check failed fault $fault without saying '$message':" >&2
-    cat "$trial/out" >&2
-    status=1
-  else
-    echo "symbol check trial: $fault fails the check"
-  fi
+  expect_rejected "symbol check trial" "lists with fault $fault" "$message" \
+    bash "$check" "$module" "$base" "$trial/exports.txt" "$trial/imports.txt"
 done
-exit "$status"
+exit "$trial_status"

@@ -36,23 +36,14 @@ if ! bash "$check" "$readobj" "$image" >"$trial/out" 2>&1; then
   cat "$trial/out" >&2
   exit 1
 fi
-status=0
+source "$(dirname "$0")/../../scripts/check-trial.sh"
 # fault, then what the check must say of it
 for row in "no-seh:marked IMAGE_DLL_CHARACTERISTICS_NO_SEH" \
   "no-load-config:no load configuration that reaches the exception-handler table"; do
   fault="${row%%:*}" message="${row#*:}"
   copy="$trial/$fault-$(basename "$image")"
   fault_copy "$fault" "$copy"
-  if bash "$check" "$readobj" "$copy" >"$trial/out" 2>&1; then
-    echo "safe-handler check trial: the check passed a copy with fault $fault:" >&2
-    cat "$trial/out" >&2
-    status=1
-  elif ! grep -qF "$message" "$trial/out"; then
-    echo "safe-handler check trial: the check failed fault $fault without saying '$message':" >&2
-    cat "$trial/out" >&2
-    status=1
-  else
-    echo "safe-handler check trial: $fault fails the check: $(grep -F "$message" "$trial/out")"
-  fi
+  expect_rejected "safe-handler check trial" "a copy with fault $fault" "$message" \
+    bash "$check" "$readobj" "$copy"
 done
-exit "$status"
+exit "$trial_status"
