@@ -18,8 +18,10 @@ if bash "$trial/scripts/stages/05-format.sh" >"$trial/out" 2>&1; then
   cat "$trial/out" >&2
   exit 1
 fi
-if ! grep -q 'crowded\.cpp.*clang-format' "$trial/out" || grep -q 'formatted\.cpp:' "$trial/out"; then
-  echo "format check trial: the stage failed, but did not name crowded.cpp alone:" >&2
+# Failed by the check itself: an error for crowded.cpp alone, and the stage stopped there.
+if ! grep -q 'crowded\.cpp:[0-9:]* error: code should be clang-formatted' "$trial/out" ||
+  grep -q 'formatted\.cpp:' "$trial/out" || grep -q 'files formatted as' "$trial/out"; then
+  echo "format check trial: the stage failed, but not with an error for crowded.cpp alone:" >&2
   cat "$trial/out" >&2
   exit 1
 fi
