@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "contracts/inst_proxy_sink.h"
+#include "proxy/inst_proxy_sink.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bench/world.h"
+#include "proxy/instance_block.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 
 namespace {

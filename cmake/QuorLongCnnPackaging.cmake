@@ -2,8 +2,9 @@
 # files, the licence and, on Windows, the runtime DLLs a host ships beside ours.
 #
 # Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS exactly when contracts/quorlongcnn.h reaches
-# it; the module's internal headers (the sinks, the proxy owner) never leave the source tree. What
-# is installed is what the README's install table lists, and nothing else.
+# it, and contracts/ holds no other header; the module's internal headers (the sinks, the proxy
+# owner) live in proxy/ and never leave the source tree. What is installed is what the README's
+# install table lists, and nothing else.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

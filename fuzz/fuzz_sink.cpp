@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include "contracts/inst_proxy_sink.h"
+#include "proxy/inst_proxy_sink.h"
 #include "fuzz/fuzz_world.h"
 
 namespace fuzz {

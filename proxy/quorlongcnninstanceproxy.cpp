@@ -2,9 +2,9 @@
 // fixed order of teardown.
 #include "proxy/quorlongcnninstanceproxy.h"
 
-#include <new>
-
 #include "contracts/host_base.h"
+#include "contracts/long_cnn_state.h"
+#include "proxy/instance_block.h"
 
 namespace {
 
@@ -52,66 +52,12 @@ class CQuorLongCnnInstanceProxy::RelayGuard {
   bool referenced_;
 };
 
-namespace {
-
-using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;
-
-static_assert(offsetof(HeapBlock, sink) == 0 &&
-                  offsetof(HeapBlock, proxy) == sizeof(InstProxySink) &&
-                  InstProxySink::OwnerOffset() == offsetof(HeapBlock, proxy),
-              "the sink opens the block and its proxy follows it directly");
-static_assert(HeapBlock::kHotBytes <= HeapBlock::kLineBytes, "the relays' fields fit one line");
-static_assert(HeapBlock::AllocationBytes() - sizeof(HeapBlock) <= 255,
-              "the placement fits its byte");
-
-HeapBlock* BlockOfProxy(void* proxy) {
-  return reinterpret_cast<HeapBlock*>(static_cast<unsigned char*>(proxy) -
-                                      offsetof(HeapBlock, proxy));
-}
-
-HeapBlock* BlockOfSink(void* sink) {
-  return reinterpret_cast<HeapBlock*>(static_cast<unsigned char*>(sink) -
-                                      offsetof(HeapBlock, sink));
-}
-
-}  // namespace
-
-void CQuorLongCnnInstanceProxy::HeapBlock::Release() {
-  if (--parts == 0) {
-    unsigned char* const allocation = reinterpret_cast<unsigned char*>(this) - placement;
-    this->~HeapBlock();
-    ::operator delete(allocation);
-  }
-}
-
 void* CQuorLongCnnInstanceProxy::operator new(std::size_t /*size*/) {
-  // Until the constructor places the sink, the proxy is the block's only part: a constructor that
-  // throws before that frees the block on its own.
-  auto* const allocation =
-      static_cast<unsigned char*>(::operator new(HeapBlock::AllocationBytes()));
-  const std::size_t placement =
-      HeapBlock::PlacementIn(reinterpret_cast<std::uintptr_t>(allocation));
-  auto* block = new (allocation + placement) HeapBlock;
-  block->parts = 1;
-  block->placement = static_cast<unsigned char>(placement);
-  return block->proxy;
+  return HeapBlock::ForProxy();
 }
 
 void CQuorLongCnnInstanceProxy::operator delete(void* proxy) {
-  BlockOfProxy(proxy)->Release();
-}
-
-void* CQuorLongCnnInstanceProxy::Sink::operator new(std::size_t /*size*/, HeapBlock* block) {
-  ++block->parts;
-  return block->sink;
-}
-
-void CQuorLongCnnInstanceProxy::Sink::operator delete(void* sink) {
-  BlockOfSink(sink)->Release();
-}
-
-void CQuorLongCnnInstanceProxy::Sink::operator delete(void* /*sink*/, HeapBlock* block) {
-  --block->parts;
+  HeapBlock::OfProxy(proxy)->Release();
 }
 
 // Resets the sink if the event callback throws from SetInstProxy or GetKey. The proxy is then never
@@ -137,11 +83,11 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t instanceHandle, in
                                                      VLongCnnEvtCallback* client,
                                                      VLongCnnStub* hostStub,
                                                      IInstanceProxyOwner* service)
-    : handle(instanceHandle), id(instanceId), key(0), owner(nullptr), attachWatch(nullptr) {
+    : handle(instanceHandle), id(instanceId), key(0), owner(nullptr), destroyedFlag(nullptr) {
   // The sink exists, and is fully bound, before anything is handed to the event callback. It is
   // built in the proxy's own block; its constructor writes every field, so it is not
   // value-initialised (that would clear it first).
-  sink = new (BlockOfProxy(this)) Sink;
+  sink = new (HeapBlock::OfProxy(this)) Sink;
   sink->SetOwner();
   evtCallback = client;
   stub = hostStub;
@@ -157,7 +103,7 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t instanceHandle, in
 }
 
 CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
-  if (attachWatch != nullptr) *attachWatch = true;
+  if (destroyedFlag != nullptr) *destroyedFlag = true;
   if (logging::GetMinLogLevel() <= kSeverityInfo) {
     logging::LogMessage(kDestroyLogFile, kDestroyLogLine, kSeverityInfo).stream()
         << "CQuorLongCnnInstanceProxy destroy";
@@ -178,28 +124,23 @@ CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
 
 CQuorLongCnnInstanceProxy::AttachWatch::~AttachWatch() {
   if (proxy_ == nullptr || destroyed_) return;
-  proxy_->attachWatch = nullptr;
-  // AttachListener threw, and the proxy lives: one reference taken shows whether the stub holds
-  // another. If it holds none, nobody ever will, and this release destroys the proxy as the stub's
-  // last release would (stopped, detached, the service told). If it holds one, the count goes back
-  // to where the stub left it.
+  proxy_->destroyedFlag = nullptr;
+  // AttachListener threw, and the proxy lives. If the stub holds no reference, nobody ever will:
+  // one reference taken and released destroys the proxy as the stub's last release would
+  // (stopped, detached, the service told). If it holds one, the count ends where the stub left it.
   proxy_->AddRef();
-  if (proxy_->HasOneRef()) {
-    proxy_->Release();
-  } else {
-    proxy_->SinkRefCountedBase::Release();
-  }
+  proxy_->Release();
 }
 
 bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t eventHandle, int32_t eventId,
                                                uint32_t type) {
-  if (type == kStateQuery) return evtCallback->OnQuery(eventHandle, eventId);
+  if (type == kLongCnnStateQuery) return evtCallback->OnQuery(eventHandle, eventId);
   const RelayGuard alive(*this);
   evtCallback->OnStateChanged(eventHandle, eventId, type);
-  if (type == kStateReplaced) {
+  if (type == kLongCnnStateNewHandle) {
     handle = eventHandle;
     id = eventId;
-  } else if (type == kStateDisconnected) {
+  } else if (type == kLongCnnStateClosed) {
     CQuorLongCnnInstanceProxy::OnDisconnectLongCnn();
   }
   return true;

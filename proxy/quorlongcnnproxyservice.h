@@ -14,12 +14,12 @@
 #include <map>
 
 #include "contracts/host_base.h"
-#include "contracts/instance_proxy_owner.h"
 #include "contracts/long_cnn_guid.h"
 #include "contracts/proxy_service.h"
 #include "contracts/ref_ptr.h"
-#include "contracts/request_listener_sink.h"
 #include "proxy/id_table.h"
+#include "proxy/instance_proxy_owner.h"
+#include "proxy/request_listener_sink.h"
 
 class CQuorLongCnnInstanceProxy;
 

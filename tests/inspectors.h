@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "proxy/instance_block.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 #include "proxy/quorlongcnnproxyservice.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "contracts/instance_proxy_owner.h"
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
+#include "proxy/instance_proxy_owner.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 #include "testing_kit/counted.h"
 #include "testing_kit/fake_host.h"

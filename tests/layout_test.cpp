@@ -9,11 +9,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "contracts/inst_proxy_sink.h"
 #include "contracts/quorlongcnn.h"
-#include "contracts/request_listener_sink.h"
+#include "proxy/inst_proxy_sink.h"
+#include "proxy/instance_block.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 #include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/request_listener_sink.h"
 #include "testing_kit/recording_client.h"
 #include "tests/inspectors.h"
 
@@ -218,8 +219,8 @@ TEST(Layout, ServiceBasesComeInTheirOrder) {
 }
 
 TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
-  // The proxy: the listener's table pointer and count, then its seven fields and the watch of its
-  // attachment.
+  // The proxy: the listener's table pointer and count, then its seven fields and the attach
+  // watch's destroyed flag.
   EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 64u : 40u);
   // The instance sink: table pointer, count and links; the request listener's: table pointer,
   // count, owner link and two bindings of one function pointer each.
@@ -227,7 +228,7 @@ TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
   EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 40u : 20u);
   // The sink and its proxy in one block with the count of its live parts and its placement; the
   // allocation has room to place it: 128 bytes on 64 bits (glibc's 144-byte class with its header;
-  // the watch's pointer took it out of the 128-byte one), 88 on 32 bits.
+  // the destroyed flag's pointer took it out of the 128-byte one), 88 on 32 bits.
   using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;
   EXPECT_EQ(sizeof(HeapBlock), sizeof(void*) == 8 ? 88u : 60u);
   EXPECT_EQ(HeapBlock::AllocationBytes(), sizeof(void*) == 8 ? 128u : 88u);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "contracts/inst_proxy_sink.h"
 #include "contracts/quorlongcnn.h"
-#include "contracts/request_listener_sink.h"
+#include "proxy/inst_proxy_sink.h"
+#include "proxy/request_listener_sink.h"
 
 namespace {
 

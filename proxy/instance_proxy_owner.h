@@ -2,8 +2,8 @@
 //
 // Internal to the module and never exported. Rule: the proxy holds its owner by a plain pointer
 // and calls OnInstanceProxyClosed at most once; the owner never takes a reference to the proxy.
-#ifndef CONTRACTS_INSTANCE_PROXY_OWNER_H_
-#define CONTRACTS_INSTANCE_PROXY_OWNER_H_
+#ifndef PROXY_INSTANCE_PROXY_OWNER_H_
+#define PROXY_INSTANCE_PROXY_OWNER_H_
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ class IInstanceProxyOwner {
   virtual bool OnInstanceProxyClosed(uint32_t handle, int32_t id, int32_t key) = 0;
 };
 
-#endif  // CONTRACTS_INSTANCE_PROXY_OWNER_H_
+#endif  // PROXY_INSTANCE_PROXY_OWNER_H_

@@ -3,14 +3,14 @@
 // OnRequest is bound to the service's DispatchRequest; OnRequestAux is never bound and always
 // answers true. Rule: the service owns the sink; the host may hold it longer and then only ever
 // hears true.
-#ifndef CONTRACTS_REQUEST_LISTENER_SINK_H_
-#define CONTRACTS_REQUEST_LISTENER_SINK_H_
+#ifndef PROXY_REQUEST_LISTENER_SINK_H_
+#define PROXY_REQUEST_LISTENER_SINK_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "contracts/bound_method_sink.h"
 #include "contracts/long_cnn_interfaces.h"
+#include "proxy/bound_method_sink.h"
 
 template <class Owner>
 class RequestListenerSinkOf final
@@ -31,4 +31,4 @@ class RequestListenerSinkOf final
 class CQuorLongCnnProxyService;
 using RequestListenerSink = RequestListenerSinkOf<CQuorLongCnnProxyService>;
 
-#endif  // CONTRACTS_REQUEST_LISTENER_SINK_H_
+#endif  // PROXY_REQUEST_LISTENER_SINK_H_

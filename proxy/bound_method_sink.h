@@ -16,8 +16,8 @@
 // Rule: the owner link holds no reference. The owner keeps the sink alive, never the other way
 // round, and every owner unbinds its sink before it dies, so a sink that outlives its owner is
 // still safe to call.
-#ifndef CONTRACTS_BOUND_METHOD_SINK_H_
-#define CONTRACTS_BOUND_METHOD_SINK_H_
+#ifndef PROXY_BOUND_METHOD_SINK_H_
+#define PROXY_BOUND_METHOD_SINK_H_
 
 #include <cstddef>
 #include <tuple>
@@ -113,4 +113,4 @@ class BoundMethodSink : public Interface {
   Bindings bindings_;
 };
 
-#endif  // CONTRACTS_BOUND_METHOD_SINK_H_
+#endif  // PROXY_BOUND_METHOD_SINK_H_

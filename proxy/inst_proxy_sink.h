@@ -16,8 +16,8 @@
 // (Unbind, Reset) before it dies; the client may hold the sink longer, and every call it makes
 // then is answered true without touching the owner's memory. The owner keeps the sink alive,
 // never the other way round.
-#ifndef CONTRACTS_INST_PROXY_SINK_H_
-#define CONTRACTS_INST_PROXY_SINK_H_
+#ifndef PROXY_INST_PROXY_SINK_H_
+#define PROXY_INST_PROXY_SINK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -89,4 +89,4 @@ class InstProxySinkOf : public VLongCnnInstProxy {
 class CQuorLongCnnInstanceProxy;
 using InstProxySink = InstProxySinkOf<CQuorLongCnnInstanceProxy>;
 
-#endif  // CONTRACTS_INST_PROXY_SINK_H_
+#endif  // PROXY_INST_PROXY_SINK_H_
