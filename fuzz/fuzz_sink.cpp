@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <new>
 
-#include "proxy/inst_proxy_sink.h"
 #include "fuzz/fuzz_world.h"
+#include "proxy/inst_proxy_sink.h"
 
 namespace fuzz {
 namespace {
