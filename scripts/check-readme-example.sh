@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 expected=(
   "README.md examples/consumer/counting_client.h"
   "docs/client-guide.md examples/consumer/counting_client_test.cpp"
+  "docs/host-guide.md examples/consumer/smallest_host.cpp"
   "docs/test-kit.md examples/consumer/client_test.cpp"
   "docs/test-kit.md examples/consumer/relay_client.h"
 )

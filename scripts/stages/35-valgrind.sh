@@ -4,13 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/build-preset.sh default
+suppressions="$PWD/tests/valgrind.supp"
 cd build/default
 rm -f Testing/Temporary/MemoryChecker.*.log
 # A program that replaces operator new (the allocation-failure test) keeps its own: memcheck still
 # sees every block, through the malloc underneath. Tests that are scripts are followed into the
-# programs they start (the sample host's runs), but not into the system's tools.
+# programs they start (the sample host's runs), but not into the system's tools. The suppressions
+# (tests/valgrind.supp) cover only what a test's own process leaves when it ends itself on purpose.
 if ! ctest -T memcheck -j "${QUORLONGCNN_JOBS:-$(nproc)}" --output-on-failure \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
+  --overwrite MemoryCheckSuppressionFile="$suppressions" \
   --overwrite MemoryCheckCommandOptions="--soname-synonyms=somalloc=nouserintercepts --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect --num-callers=30 --trace-children=yes --trace-children-skip=/usr/*,/bin/*"; then
   # The program's own output is above; memcheck's findings are in its logs.
   grep -L 'ERROR SUMMARY: 0 errors' Testing/Temporary/MemoryChecker.*.log | xargs -r cat

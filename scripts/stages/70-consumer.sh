@@ -122,7 +122,7 @@ cmake --build "$work/build" --target docs
 html="$work/build/docs/html"
 mapfile -t guides < <(grep -o 'href="md_[A-Za-z_]*\.html"' "$html/index.html" | sort -u |
   sed 's/href="\(.*\)"/\1/')
-for guide in md_docs_contract.html md_docs_client_guide.html md_docs_test_kit.html; do
+for guide in md_docs_contract.html md_docs_host_guide.html md_docs_client_guide.html md_docs_test_kit.html; do
   printf '%s\n' "${guides[@]}" | grep -qx "$guide" ||
     { echo "API reference: the main page has no link to $guide" >&2; exit 1; }
 done

@@ -5,12 +5,14 @@
 # they build. In order: the install chain (a Release build with our tests, the tests, the install)
 # on a copy of the sources that does not compile, which must fail and install nothing; the same
 # chain on a good copy in which the presets' folders exist already, as after the README's test
-# command, installing the API reference as the README says; the archive; the installed package used through find_package, pkg-config
-# and FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as
-# a newer compiler would), which must still build.
+# command, installing the API reference as the README says; the archive; the installed package
+# used through find_package (also by the host guide's smallest host), pkg-config and
+# FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as a
+# newer compiler would), which must still build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/page-blocks.sh
+source scripts/smallest-host.sh
 page_work="$PWD/build/readme-install"
 work="$page_work"
 rm -rf "$work"
@@ -68,6 +70,10 @@ ls "$work/src/$install_dir"/archives/quorlongcnn-*.tar.gz
 
 consumer "$work/find_package" find_package
 run_block "$work/find_package" find_package-build
+# The host guide's smallest host, built and run by the same commands, prints what the guide shows.
+smallest_host_project "$work/smallest-host"
+run_block "$work/smallest-host" find_package-build
+smallest_host_ran "$work/find_package-build.log" "$(page_block docs/host-guide.md smallest-host-output)"
 
 consumer "$work/pkg-config"
 run_block "$work/pkg-config" pkg-config
@@ -81,6 +87,17 @@ if "$work/pkg-config/no_run_path" >/dev/null 2>&1; then
 fi
 LD_LIBRARY_PATH="$prefix/lib" "$work/pkg-config/no_run_path" >/dev/null 2>&1
 echo "README pkg-config: without the run path the program starts with LD_LIBRARY_PATH only"
+
+# CONTRIBUTING's removal of the install, run in the source folder of the install: nothing of the
+# prefix is left.
+[ -f "$prefix/lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake" ]
+run_page_block docs/CONTRIBUTING.md uninstall "$work/src"
+if [ -e "$prefix" ]; then
+  find "$prefix" >&2
+  echo "CONTRIBUTING: removing the install left the above in its prefix" >&2
+  exit 1
+fi
+echo "CONTRIBUTING: removing the install left nothing of its prefix"
 
 consumer "$work/add_subdirectory" add_subdirectory
 copy_sources "$work/add_subdirectory/third_party/quorlongcnn"

@@ -2,13 +2,15 @@
 # A Windows host team's recipe (docs/windows-host.md), every block run as it stands there, for
 # both flavours on both architectures: the Release install and its archive, then the team's own
 # program (the front page's CMakeLists.txt) found through CMAKE_PREFIX_PATH, built and run under
-# Wine (64-bit Wine for x64) with the prefix's DLLs beside it. /src/quorlongcnn and the /opt
-# prefixes become folders of a scratch tree.
+# Wine (64-bit Wine for x64) with the prefix's DLLs beside it: our host-and-client program, and
+# the host guide's smallest host (with the page's raised log level in the Visual C++ check flavour,
+# which aborts without it). /src/quorlongcnn and the /opt prefixes become folders of a scratch tree.
 # Then the archive names of the builds that CI does not install: a Debug build's archive never
 # takes the Release archive's name.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/page-blocks.sh
+source scripts/smallest-host.sh
 source scripts/wine-session.sh
 page=docs/windows-host.md
 page_work="$PWD/build/windows-host"
@@ -26,6 +28,22 @@ mkdir -p build/windows-host-wine
 start_wine_session "$PWD/build/windows-host-wine/wine-prefix"
 
 copy_sources "$page_work/src"
+guide_output="$(page_block docs/host-guide.md smallest-host-output)"
+
+# FLAVOUR HOST-BLOCK FOLDER: the flavour's host commands of the page run in FOLDER; then, since
+# Wine finds DLLs that Windows would not (its own built-ins among them), every DLL the program
+# imports must be a system DLL or lie beside the program, as Windows needs.
+host_program() {
+  run_page_block "$page" "$2" "$3"
+  objdump -p "$3/build/my_host.exe" | sed -n 's/^\s*DLL Name: //p' | while read -r imported; do
+    if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|vcruntime140\.dll|api-ms-win-.*\.dll' \
+      <<<"$imported" && [ ! -e "$3/build/$imported" ]; then
+      echo "$page: the $1 host program imports $imported, which is not beside it" >&2
+      exit 1
+    fi
+  done
+}
+
 # FLAVOUR INSTALL-BLOCK ARCHIVE-BLOCK HOST-BLOCK ARCHIVE-NAME HOST-SOURCE [FILE-BESIDE-IT]
 recipe() {
   local flavour="$1" host="$page_work/$1-host" prefix="$page_work/opt-$1" archive
@@ -42,28 +60,48 @@ recipe() {
   bash scripts/readme-block.sh find_package README.md >"$host/CMakeLists.txt"
   cp "$6" "$host/host.cpp"
   [ $# -gt 6 ] && cp "$7" "$host/"
-  run_page_block "$page" "$4" "$host"
-  # Wine finds DLLs that Windows would not (its own built-ins among them): what Windows needs is
-  # that every DLL the program imports is a system DLL or lies beside the program.
-  objdump -p "$host/build/my_host.exe" | sed -n 's/^\s*DLL Name: //p' | while read -r imported; do
-    if ! grep -qixE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|vcruntime140\.dll|api-ms-win-.*\.dll' \
-      <<<"$imported" && [ ! -e "$host/build/$imported" ]; then
-      echo "$page: the $flavour host program imports $imported, which is not beside it" >&2
-      exit 1
-    fi
-  done
+  host_program "$flavour" "$4" "$host"
 }
+
+# FLAVOUR HOST-BLOCK [ADDED-BLOCK]: the host guide's smallest host, built and run by the
+# flavour's host commands, with the page's ADDED-BLOCK at the end of host.cpp (the check flavour's
+# raised log level, so that no destruction message may be logged).
+smallest_host() {
+  local folder="$page_work/$1-smallest-host"
+  smallest_host_project "$folder" ${3:+"$page" "$3"}
+  host_program "$1" "$2" "$folder"
+  smallest_host_ran "$page_work/$2.log" "$guide_output" ${3:+quiet}
+}
+
 recipe mingw mingw-install mingw-archive mingw-host windows-i686-mingw \
   examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
 grep -q '^session passed' "$page_work/mingw-host.log"
+smallest_host mingw mingw-host
 recipe msvc msvc-install msvc-archive msvc-host windows-x86-msvc-check windows/msvc/host_program.cpp
 grep -q 'PASSED: 0 checks failed' "$page_work/msvc-host.log"
+smallest_host msvc msvc-host msvc-log-level
 recipe mingw-x64 mingw-x64-install mingw-x64-archive mingw-x64-host windows-x64-mingw \
   examples/consumer/host_and_client.cpp examples/consumer/relay_client.h
 grep -q '^session passed' "$page_work/mingw-x64-host.log"
+smallest_host mingw-x64 mingw-x64-host
 recipe msvc-x64 msvc-x64-install msvc-x64-archive msvc-x64-host windows-x64-msvc-check \
   windows/msvc/host_program.cpp
 grep -q 'PASSED: 0 checks failed' "$page_work/msvc-x64-host.log"
+smallest_host msvc-x64 msvc-x64-host msvc-log-level
+
+# The check flavour's limit, as the page states it: without the page's lines the same host aborts
+# at the instance's destruction, in the stand-in of the C++ library's streams.
+for flavour in msvc msvc-x64; do
+  unraised="$page_work/$flavour-unraised-host"
+  smallest_host_project "$unraised"
+  if (cd "$unraised" && bash "$(page_block "$page" "$flavour-host")") >"$unraised.log" 2>&1; then
+    echo "$page: the $flavour host ran without the raised log level; the page's limit is wrong" >&2
+    exit 1
+  fi
+  grep -q 'ok   the client.s call reached the host' "$unraised.log"
+  grep -q 'stand-in of the C++ library.s streams or strings was reached' "$unraised.log"
+  echo "$page: without the page's lines the $flavour host aborts at the instance's destruction"
+done
 
 # The page's link option is what lets the program run on the prefix's DLLs alone; without it the
 # program imports libstdc++-6.dll, and runs once the DLL the page names is beside it.
