@@ -1,10 +1,10 @@
 # How the module ships: library versions, the install layout, the CMake package, the pkg-config
 # files, the licence and, on Windows, the runtime DLLs a host ships beside ours.
 #
-# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS exactly when contracts/quorlongcnn.h reaches
-# it, and contracts/ holds no other header; the module's internal headers (the sinks, the proxy
-# owner) live in proxy/ and never leave the source tree. What is installed is what the README's
-# install table lists, and nothing else.
+# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS exactly when contracts/quorlongcnn.h
+# reaches it, and contracts/ holds no other header; the module's internal headers (the sinks, the
+# proxy owner) live in proxy/ and never leave the source tree. What is installed is what the
+# README's install table lists, and nothing else.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -16,6 +16,7 @@ set(QUORLONGCNN_PUBLIC_HEADERS
   contracts/long_cnn_interfaces.h
   contracts/long_cnn_state.h
   contracts/proxy_service.h
+  contracts/quorlongcnn_version.h
   contracts/ref_ptr.h
   contracts/sink_ref_counted.h
   contracts/task_runner.h

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "contracts/host_base.h"
 #include "fuzz/fuzz_allocation.h"
@@ -16,6 +17,7 @@
 #include "fuzz/fuzz_world.h"
 #include "host_base/base_controls.h"
 #include "proxy/id_table.h"
+#include "tests/inspectors.h"
 
 namespace fuzz {
 namespace {
@@ -28,31 +30,28 @@ int values[256];
 
 class TableRun {
  public:
-  // How a filing reserves its room: now, with the reservation it is handed (made earlier, and
-  // stale if filings grew or filled the table since), or not at all (a reservation made before
-  // other threads filled the table).
-  enum class Reservation { kNow, kEarlier, kNone };
+  // How a filing reserves its room: now, or with the reservation it is handed, held since earlier
+  // (made now if it holds none), while other filings may have grown or filled the table.
+  enum class Reservation { kNow, kEarlier };
 
-  void File(int32_t id, int* value, Reservation reservation, int spare, int fail_at) {
+  void File(int32_t id, int* value, Reservation reservation, int held, int fail_at) {
     FailAllocation(fail_at);
     try {
-      switch (reservation) {
-        case Reservation::kNow:
-          table_.File(lock_, id, value);
-          break;
-        case Reservation::kEarlier:
-          table_.File(lock_, id, value, spares_[spare]);
-          break;
-        case Reservation::kNone: {
-          IdTable<int>::Spare none;
-          table_.File(lock_, id, value, none);
-          break;
-        }
+      if (reservation == Reservation::kNow) {
+        table_.File(lock_, id, value);
+      } else {
+        if (!held_[held]) Reserve(held, fail_at);
+        if (!held_[held]) return;  // its reservation failed, so no filing is made
+        // Filing with a reservation allocates nothing: with a failure armed again, an allocation
+        // there would throw out of a function that may not throw, and end the run.
+        FailAllocation(fail_at);
+        table_.File(lock_, id, value, *held_[held]);
+        held_[held].reset();
       }
     } catch (const std::bad_alloc&) {
       Check(AllocationFailed(), "only the failed allocation throws");
       Check(base::LocksHeldByThisThread() == 0, "a filing that fails gives its lock back");
-      CheckTable();  // a filing that could not grow the table leaves it as it was
+      CheckTable();  // a filing that could not reserve its room leaves the table as it was
       return;
     }
     AllocationFailed();
@@ -66,12 +65,21 @@ class TableRun {
     CheckTable();
   }
 
-  void Reserve(int spare, int fail_at) {
+  // Reserves into the held reservation `held`, or gives it back (destroys it unfiled) if it holds
+  // one.
+  void Reserve(int held, int fail_at) {
+    if (held_[held]) {
+      held_[held].reset();
+      CheckTable();
+      return;
+    }
     FailAllocation(fail_at);
+    held_[held].emplace();
     try {
-      table_.Reserve(spares_[spare]);
+      table_.Reserve(*held_[held]);
     } catch (const std::bad_alloc&) {
       Check(AllocationFailed(), "only the failed allocation throws");
+      held_[held].reset();
     }
     AllocationFailed();
     CheckTable();
@@ -86,14 +94,21 @@ class TableRun {
 
  private:
   void CheckTable() {
-    if (const char* differs = TableDiffers(table_, model_)) Fail(differs);
+    const std::size_t reservations = (held_[0] ? 1 : 0) + (held_[1] ? 1 : 0);
+    peak_ = std::max(peak_, model_.size() + reservations);
+    if (const char* differs =
+            IdTableDiffers(table_, model_.size(), model_.fingerprint(), peak_, reservations)) {
+      Fail(differs);
+    }
     Check(base::LocksHeldByThisThread() == 0, "the table gives its lock back");
   }
 
   base::internal::LockImpl lock_;
   IdTable<int> table_;
   TableModel<int> model_;
-  IdTable<int>::Spare spares_[2];
+  // Declared after the table, so that they are destroyed before it.
+  std::optional<IdTable<int>::Reservation> held_[2];
+  std::size_t peak_ = 0;  // the most entries and held reservations at once
 };
 
 int* Value(FuzzedDataProvider& input) {
@@ -101,15 +116,8 @@ int* Value(FuzzedDataProvider& input) {
 }
 
 TableRun::Reservation DecodeReservation(FuzzedDataProvider& input) {
-  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0:
-    case 1:
-      return TableRun::Reservation::kNow;
-    case 2:
-      return TableRun::Reservation::kEarlier;
-    default:
-      return TableRun::Reservation::kNone;
-  }
+  return input.ConsumeIntegralInRange<int>(0, 3) < 2 ? TableRun::Reservation::kNow
+                                                     : TableRun::Reservation::kEarlier;
 }
 
 // Now and then the table's allocation in the coming call fails.

@@ -2,19 +2,22 @@
 // its owner passes in; open addressing with linear probing, removal by shifting the following
 // entries back (no tombstones), so filing and removal cost the same however many entries live.
 //
-//   Reserve():                 the larger table the next filing needs, if it needs one, allocated
-//                              now (the only step that can fail)
-//   File(lock, id, p, spare):  under the lock, the spare table is moved into if growth is still
-//                              needed, then the entry is put; the table given up is freed after
-//                              the lock is given back
-//   File(lock, id, p):         both at once
-//   Remove(lock, id):          under the lock, the entry is taken out and its followers shifted
-//                              back
+//   Reserve(r):                 a slot claimed for one filing, and the larger table that filing
+//                               will grow into if the table is too small for the claim, allocated
+//                               now (the only step that can fail); no lock
+//   File(lock, id, p, r):       under the lock, the table is moved into r's larger one if it is
+//                               still too small for r's claim, then the entry is put; cannot fail,
+//                               and the table given up is freed after the lock is given back
+//   File(lock, id, p):          both at once
+//   Remove(lock, id):           under the lock, the entry is taken out and its followers shifted
+//                               back
+//   a reservation not filed     gives its claim back when it is destroyed
 //
 // Rule: slots are read and written only while the lock is held, and no heap call happens under
-// it: the count and the capacity are also read before locking, but only as a hint for growth,
-// which is checked again under the lock. Filed pointers are never null (null marks an empty
-// slot), and the table never follows them.
+// it. Every reservation counts until it is filed or destroyed, so that a filing always finds room
+// however many other filings came between its reservation and its lock: a filing never needs
+// memory, and whatever its caller did in between stays done. Filed pointers are never null (null
+// marks an empty slot), and the table never follows them.
 #ifndef PROXY_ID_TABLE_H_
 #define PROXY_ID_TABLE_H_
 
@@ -39,67 +42,80 @@ class IdTable {
   IdTable(const IdTable&) = delete;
   IdTable& operator=(const IdTable&) = delete;
 
-  // A larger table made ready outside the lock for one filing; freed with it when that filing
-  // did not need it.
-  class Spare {
+  // One filing's claim on a slot of one table, with the larger table it grows into when the table
+  // was too small for the claim when it was made. Destroyed unfiled, it gives the claim back (no
+  // lock needed) and frees the larger table; it must not outlive its table.
+  class Reservation {
    public:
-    Spare() = default;
-    ~Spare() { FreeSlots(slots_); }
-    Spare(const Spare&) = delete;
-    Spare& operator=(const Spare&) = delete;
+    Reservation() = default;
+    ~Reservation() {
+      if (table_ != nullptr) table_->claimed_.fetch_sub(1, std::memory_order_relaxed);
+      FreeSlots(slots_);
+    }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
 
    private:
     friend class IdTable;
+    IdTable* table_ = nullptr;  // the table claimed from; null once filed, or before reserving
+    uint32_t claim_ = 0;        // the claims alive, this one included, when it was made
     Slot* slots_ = nullptr;
     uint32_t capacity_ = 0;
   };
 
-  // Allocates, into `spare`, the table that filing one more entry would grow into, when the table
-  // as it stands would have to grow; otherwise allocates nothing. Throws what the allocation
-  // function throws, and is the only step of a filing that can.
-  void Reserve(Spare& spare) const {
-    const uint32_t wanted = CapacityFor(count_.load(std::memory_order_relaxed) + 1,
-                                        capacity_.load(std::memory_order_relaxed));
-    if (wanted > spare.capacity_) {
-      FreeSlots(spare.slots_);
-      spare.slots_ = nullptr;
-      spare.slots_ = NewSlots(wanted);
-      spare.capacity_ = wanted;
+  // Claims a slot for one filing through `reservation`, and allocates into it the table that
+  // filing would grow into, when the table as it stands is too small for every claim alive at
+  // once; otherwise allocates nothing. A reservation that holds a claim already keeps it. Throws
+  // what the allocation function throws, with no claim kept; the only step of a filing that can
+  // fail.
+  void Reserve(Reservation& reservation) {
+    if (reservation.table_ != nullptr) return;
+    // The claim counts every entry and reservation alive, this one included. A table never
+    // shrinks, so a claim that fits the capacity read now still fits when it is filed, whatever
+    // was filed, removed or grown since.
+    const uint32_t claim = claimed_.fetch_add(1, std::memory_order_relaxed) + 1;
+    const uint32_t wanted = CapacityFor(claim, capacity_.load(std::memory_order_relaxed));
+    if (wanted != 0) {
+      try {
+        reservation.slots_ = NewSlots(wanted);
+      } catch (...) {
+        claimed_.fetch_sub(1, std::memory_order_relaxed);
+        throw;
+      }
+      reservation.capacity_ = wanted;
     }
+    reservation.table_ = this;
+    reservation.claim_ = claim;
   }
 
-  // Files `value` under `id`, taking `lock` once; an entry already filed under `id` is pointed at
-  // `value` instead. The table grows into `spare` when it has to. Nothing is allocated and nothing
-  // can fail, unless other threads filled the whole table between the reservation and the lock:
-  // only then is the lock given back, a larger table reserved and the lock taken again.
-  void File(base::internal::LockImpl& lock, int32_t id, T* value, Spare& spare) {
-    for (;;) {
-      Slot* given_up = nullptr;
-      bool filed = false;
-      {
-        const ScopedLock hold(lock);
-        const uint32_t capacity = capacity_.load(std::memory_order_relaxed);
-        if (spare.capacity_ > capacity &&
-            CapacityFor(count_.load(std::memory_order_relaxed) + 1, capacity) != 0) {
-          given_up = MoveInto(spare.slots_, spare.capacity_);
-          spare.slots_ = nullptr;
-          spare.capacity_ = 0;
-        }
-        filed = Put(id, value);
+  // Files `value` under `id` with the room that `reservation` (holding a claim on this table)
+  // claimed, taking `lock` once; an entry already filed under `id` is pointed at `value` instead,
+  // and the claim given back. Allocates nothing and cannot fail: of the entries filed and this one,
+  // the one claimed last counted all the others in its claim, and its filing (this one or an
+  // earlier one) left the table at least twice that size, so an empty slot always remains.
+  void File(base::internal::LockImpl& lock, int32_t id, T* value,
+            Reservation& reservation) noexcept {
+    Slot* given_up = nullptr;
+    {
+      const ScopedLock hold(lock);
+      // Too small now only if it was too small when the claim was made: then the reservation
+      // holds the larger table, and that is larger than this one.
+      if (CapacityFor(reservation.claim_, capacity_.load(std::memory_order_relaxed)) != 0) {
+        given_up = MoveInto(reservation.slots_, reservation.capacity_);
+        reservation.slots_ = nullptr;
+        reservation.capacity_ = 0;
       }
-      FreeSlots(given_up);
-      if (filed) return;
-      // Other threads filled the table: reserve what it wants now (nothing, if they have grown
-      // or emptied it since).
-      Reserve(spare);
+      if (!Put(id, value)) claimed_.fetch_sub(1, std::memory_order_relaxed);
     }
+    reservation.table_ = nullptr;
+    FreeSlots(given_up);
   }
 
   // Reserve and File in one: an allocation failure is thrown before the lock is taken.
   void File(base::internal::LockImpl& lock, int32_t id, T* value) {
-    Spare spare;
-    Reserve(spare);
-    File(lock, id, value, spare);
+    Reservation reservation;
+    Reserve(reservation);
+    File(lock, id, value, reservation);
   }
 
   // Removes the entry filed under `id`, if there is one, under `lock`.
@@ -151,9 +167,9 @@ class IdTable {
     return i;
   }
 
-  // Puts the entry unless it is new and would leave no empty slot (searches end at one), which
-  // only happens when other threads filled the table between this thread's growth check and its
-  // lock.
+  // Puts the entry, into a new slot or over the one filed under the same id; answers whether it
+  // took a new slot. The claims keep the table at most half full, so an empty slot (where every
+  // search ends) always remains.
   bool Put(int32_t id, T* value);
 
   // Moves every entry into `larger` and answers the table given up. Under the lock: it costs one
@@ -161,25 +177,25 @@ class IdTable {
   Slot* MoveInto(Slot* larger, uint32_t capacity);
 
   Slot* slots_ = nullptr;
-  // Written only under the lock; read before it as the growth hint.
+  // Written only under the lock; the capacity is also read by Reserve, which only ever sees it
+  // grow.
   std::atomic<uint32_t> capacity_{0};
   std::atomic<uint32_t> count_{0};
+  // The entries filed and the reservations not yet filed or destroyed: what the table must hold.
+  std::atomic<uint32_t> claimed_{0};
   uint32_t shift_ = 32;
 };
 
 template <class T>
 bool IdTable<T>::Put(int32_t id, T* value) {
-  const uint32_t capacity = capacity_.load(std::memory_order_relaxed);
-  if (capacity == 0) return false;
   const uint32_t i = Find(id);
-  if (slots_[i].value == nullptr) {
-    const uint32_t count = count_.load(std::memory_order_relaxed);
-    if (count + 1 >= capacity) return false;
-    count_.store(count + 1, std::memory_order_relaxed);
+  const bool is_new = slots_[i].value == nullptr;
+  if (is_new) {
+    count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     slots_[i].id = id;
   }
   slots_[i].value = value;
-  return true;
+  return is_new;
 }
 
 template <class T>
@@ -205,6 +221,7 @@ void IdTable<T>::Remove(base::internal::LockImpl& lock, int32_t id) {
   uint32_t hole = Find(id);
   if (slots_[hole].value == nullptr) return;
   count_.store(count_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  claimed_.fetch_sub(1, std::memory_order_relaxed);
   // Every follower up to the next empty slot moves into the hole unless the hole lies before its
   // home, so that no search ever meets an empty slot before the entry it looks for.
   for (uint32_t next = (hole + 1) & mask; slots_[next].value != nullptr; next = (next + 1) & mask) {

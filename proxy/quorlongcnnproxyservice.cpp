@@ -84,13 +84,14 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
                                                    VLongCnnEvtCallback* callback,
                                                    VLongCnnStub* stub, TaskRunnerRef runner) {
   if (stub == nullptr) return false;
-  // Whatever of the module's own can fail is done before the proxy is built: the larger registry
-  // table a growth needs is allocated (outside the lock, so that nothing under the lock can fail
-  // or take long) and the stub's copy of the runner is taken. A built proxy is therefore always
-  // attached, and, unless AttachListener itself throws, filed: an exception never leaves one that
-  // nobody knows of.
-  IdTable<CQuorLongCnnInstanceProxy>::Spare spare;
-  instances.Reserve(spare);
+  // Whatever of the module's own can fail is done before the proxy is built: a slot in the
+  // registry is claimed, with the larger table a growth needs (allocated outside the lock, so that
+  // nothing under the lock can fail or take long), and the stub's copy of the runner is taken. A
+  // claim holds however many creations, nested in AttachListener or on other threads, are filed
+  // first, so a built proxy is always attached, and, unless AttachListener itself throws, filed: an
+  // exception never leaves one that nobody knows of. A creation that throws gives its claim back.
+  IdTable<CQuorLongCnnInstanceProxy>::Reservation room;
+  instances.Reserve(room);
   TaskRunnerRef attached_runner(runner);
   auto* proxy = new CQuorLongCnnInstanceProxy(handle, id, callback, stub, this);
   // Attached before it is filed: a disconnect reported from inside AttachListener finds no entry.
@@ -103,9 +104,9 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
   stub->AttachListener(handle, id, proxy, std::move(attached_runner));
   watch.Attached();
 
-  // One holding of the lock, which can no longer fail. An entry already filed under `id` is pointed
-  // at the new proxy instead; a table given up by a growth is freed after the lock.
-  instances.File(lock, id, proxy, spare);
+  // One holding of the lock, which cannot fail and allocates nothing. An entry already filed under
+  // `id` is pointed at the new proxy instead; a table given up by a growth is freed after the lock.
+  instances.File(lock, id, proxy, room);
   return true;
 }
 

@@ -89,6 +89,91 @@ TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   logging::SetMinLogLevel(0);
 }
 
+// Creations made from inside AttachListener, 200 deep in one thread: each claims its room in the
+// registry while all those around it are still attaching, and the innermost makes the next
+// allocation fail, so that any allocation asked for as the nest unwinds (a filing that finds the
+// table full and grows it) fails. Whatever each creation answers, nothing may stay attached
+// behind a caller that was told it failed: a creation either comes back filed, its stub holding the
+// very proxy the registry holds, or throws, with its stub no longer holding a proxy.
+TEST(AllocationFailure, NestedCreationsAreFiledOrEndedWhenTheUnwindingCannotAllocate) {
+  constexpr int kDepth = 200;
+  enum class Outcome { kNotMade, kFiled, kRefused, kThrew };
+  logging::SetMinLogLevel(1);
+  CQuorLongCnnProxyService service;
+  auto host = MakeCounted<PreparedServiceStub>();
+  service.SetServiceStub(host.get());
+  std::vector<RefPtr<FakeStub>> stubs;
+  std::vector<RefPtr<RecordingEvtCallback>> clients;
+  std::vector<Outcome> outcomes(kDepth, Outcome::kNotMade);
+  for (int32_t depth = 0; depth < kDepth; ++depth) {
+    stubs.push_back(MakeCounted<FakeStub>("stub", nullptr));
+    clients.push_back(MakeCounted<RecordingEvtCallback>("client", nullptr));
+    clients.back()->key = depth;
+  }
+  const auto create = [&](int32_t depth) {
+    host->next = stubs[static_cast<std::size_t>(depth)];
+    try {
+      outcomes[static_cast<std::size_t>(depth)] =
+          service.CreateInstance(7, 0, depth, clients[static_cast<std::size_t>(depth)].get(),
+                                 TaskRunnerRef())
+              ? Outcome::kFiled
+              : Outcome::kRefused;
+    } catch (const std::bad_alloc&) {
+      outcomes[static_cast<std::size_t>(depth)] = Outcome::kThrew;
+    }
+  };
+  for (int32_t depth = 0; depth < kDepth; ++depth) {
+    stubs[static_cast<std::size_t>(depth)]->during_attach = [&, depth] {
+      if (depth + 1 < kDepth) {
+        create(depth + 1);
+      } else {
+        allocations_until_failure = 1;
+      }
+    };
+  }
+  heap_calls_under_lock = 0;
+  create(0);
+  host->next = nullptr;
+  const bool unwinding_allocated = allocations_until_failure == 0;
+  allocations_until_failure = -1;
+  EXPECT_FALSE(unwinding_allocated) << "a creation allocated after its AttachListener returned";
+  EXPECT_EQ(heap_calls_under_lock, 0);
+  EXPECT_EQ(base::LocksHeldByThisThread(), 0);
+
+  const auto registry = ProxyServiceInspector::Registry(service);
+  for (int32_t depth = 0; depth < kDepth; ++depth) {
+    const FakeStub& stub = *stubs[static_cast<std::size_t>(depth)];
+    const auto filed = registry.find(depth);
+    switch (outcomes[static_cast<std::size_t>(depth)]) {
+      case Outcome::kFiled:
+        ASSERT_NE(filed, registry.end()) << "answered true but not filed, depth " << depth;
+        EXPECT_EQ(filed->second, stub.listener()) << "depth " << depth;
+        break;
+      case Outcome::kThrew:
+        EXPECT_EQ(filed, registry.end()) << "depth " << depth;
+        EXPECT_EQ(stub.listener(), nullptr)
+            << "threw, yet its proxy stays attached to its stub, depth " << depth;
+        break;
+      case Outcome::kNotMade:
+      case Outcome::kRefused:
+        ADD_FAILURE() << "every creation is made and nothing refuses it, depth " << depth;
+        break;
+    }
+  }
+  EXPECT_EQ(IdTableInspector::Reserved(ProxyServiceInspector::Table(service)), 0u);
+
+  // The host ends every instance still running: the registry empties, and every reference the
+  // module took is given back.
+  for (const RefPtr<FakeStub>& stub : stubs) stub->LetGoOfListener();
+  EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
+  for (int32_t depth = 0; depth < kDepth; ++depth) {
+    EXPECT_TRUE(stubs[static_cast<std::size_t>(depth)]->HasOneRef()) << "depth " << depth;
+    EXPECT_TRUE(clients[static_cast<std::size_t>(depth)]->HasOneRef()) << "depth " << depth;
+  }
+  service.SetServiceStub(nullptr);
+  logging::SetMinLogLevel(0);
+}
+
 // The registry's table is allocated before the lock is taken and the table it replaces freed
 // after the lock is given back: for new entries through several growths, for an entry overwritten
 // under the same id and for removals.

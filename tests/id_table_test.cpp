@@ -1,12 +1,15 @@
 // The registry's id table against an ordered map as its model: filing, overwriting and removal
 // in mixes that force growth, long probe runs that wrap round the table's end, and removals from
-// the middle of a run, after which every remaining entry must still be found; and churn, after
-// which the table must be no larger than the most entries it held at once need.
+// the middle of a run, after which every remaining entry must still be found; reservations held
+// while other filings fill the table; and churn, after which the table must be no larger than the
+// most entries it held at once need.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -27,11 +30,13 @@ Model Contents(const IdTable<int>& table) {
   return entries;
 }
 
-// The table holds exactly the model's entries, each found by the table's own search, and is no
-// larger than `peak` entries at once need.
-testing::AssertionResult Holds(const IdTable<int>& table, const Model& model, std::size_t peak) {
+// The table holds exactly the model's entries, each found by the table's own search, keeps room
+// for exactly `reservations` more, and is no larger than `peak` entries and reservations at once
+// need.
+testing::AssertionResult Holds(const IdTable<int>& table, const Model& model, std::size_t peak,
+                               std::size_t reservations = 0) {
   if (Contents(table) != model) return testing::AssertionFailure() << "its entries differ";
-  if (const char* differs = IdTableDiffers(table, model, peak)) {
+  if (const char* differs = IdTableDiffers(table, model, peak, reservations)) {
     return testing::AssertionFailure() << differs;
   }
   return testing::AssertionSuccess();
@@ -127,26 +132,85 @@ TEST(IdTable, RemovalInsideOneWrappingRunKeepsTheRestReachable) {
   }
 }
 
-// A filing whose reservation was made before other threads filled the table finds no room under
-// the lock: an empty spare stands for that reservation here. Every such filing must still land,
-// through a growth made after the lock was given back, and the table must never fill its last
-// slot (a search ends only at an empty one, so a full table would never answer for a new id).
-TEST(IdTable, FilingsWithoutRoomReservedStillLandAndKeepAnEmptySlot) {
+// Reservations held while other filings fill the table, as creations nested inside
+// AttachListener or running on other threads hold theirs: each must still land when it is filed
+// at last, in whichever order, with no search left without an empty slot; a reservation filed
+// under an id already filed, or destroyed unfiled, gives its room back, so that the table's size
+// follows the most entries and reservations held at once and not every reservation ever made.
+struct HeldRun {
+  const char* name;
+  int held;           // reservations made first, all held at once
+  int filed_between;  // other entries filed, each reserved and filed at once, while they are held
+  bool newest_first;  // the order the held ones are filed in: as a nest unwinds, or as made
+  int destroy_every;  // every this many held reservations one is destroyed unfiled; 0: none
+  bool onto_filed;    // the held ones are filed under the ids filed in between
+};
+
+// Names a run in a failure message (its bytes include padding, which must not be read).
+void PrintTo(const HeldRun& run, std::ostream* out) {
+  *out << run.name;
+}
+
+class IdTableHeldReservations : public testing::TestWithParam<HeldRun> {};
+
+TEST_P(IdTableHeldReservations, EachLandsWhenFiledAndUnfiledOnesGiveTheirRoomBack) {
+  const HeldRun run = GetParam();
   base::internal::LockImpl lock;
   IdTable<int> table;
   Model model;
-  for (int32_t id = 0; id < 40; ++id) {
-    IdTable<int>::Spare nothing_reserved;
-    table.File(lock, id * 7919, &values[static_cast<std::size_t>(id)], nothing_reserved);
-    model[id * 7919] = &values[static_cast<std::size_t>(id)];
-    ASSERT_TRUE(Holds(table, model, model.size())) << "after filing " << id;
-    ASSERT_EQ(base::LocksHeldByThisThread(), 0);
+  std::vector<std::unique_ptr<IdTable<int>::Reservation>> held;
+  for (int i = 0; i < run.held; ++i) {
+    held.push_back(std::make_unique<IdTable<int>::Reservation>());
+    table.Reserve(*held.back());
   }
-  // Ids that are not filed are still answered: removing them finds the empty slot and stops.
-  table.Remove(lock, -1);
-  table.Remove(lock, 1);
-  EXPECT_EQ(Contents(table), model);
+  for (int32_t id = 0; id < run.filed_between; ++id) {
+    table.File(lock, id * 7919, &values[static_cast<std::size_t>(id) % values.size()]);
+    model[id * 7919] = &values[static_cast<std::size_t>(id) % values.size()];
+  }
+  std::size_t peak = model.size() + held.size();
+  ASSERT_TRUE(Holds(table, model, peak, held.size())) << run.name << ", all held";
+  if (run.newest_first) std::reverse(held.begin(), held.end());
+  std::size_t waiting = held.size();
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (run.destroy_every != 0 && i % static_cast<std::size_t>(run.destroy_every) == 0) {
+      held[i].reset();
+    } else {
+      const int32_t id = run.onto_filed && static_cast<int>(i) < run.filed_between
+                             ? static_cast<int32_t>(i) * 7919
+                             : -1 - static_cast<int32_t>(i);
+      int* const filed = &values[(i + 7) % values.size()];
+      table.File(lock, id, filed, *held[i]);
+      model[id] = filed;
+      ASSERT_EQ(base::LocksHeldByThisThread(), 0);
+    }
+    --waiting;
+    ASSERT_TRUE(Holds(table, model, peak, waiting)) << run.name << ", after held one " << i;
+  }
+  held.clear();
+  ASSERT_TRUE(Holds(table, model, peak)) << run.name << ", all filed or destroyed";
+  // Room given back is room reusable: refilling as many entries as were held needs no table
+  // larger than the peak already reached.
+  for (int32_t id = 0; id < run.held; ++id) {
+    table.File(lock, 1000000 + id, &values[0]);
+    model[1000000 + id] = &values[0];
+    if (model.size() > peak) peak = model.size();
+  }
+  EXPECT_TRUE(Holds(table, model, peak)) << run.name << ", refilled";
+  // Ids that are not filed are still answered: removing them finds an empty slot and stops.
+  table.Remove(lock, 999999);
+  table.Remove(lock, -1 - run.held);
+  EXPECT_TRUE(Holds(table, model, peak)) << run.name << ", absent ids removed";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, IdTableHeldReservations,
+    testing::Values(HeldRun{"a nest unwinding past several growths", 200, 0, true, 0, false},
+                    HeldRun{"held while others fill the first table", 8, 40, true, 0, false},
+                    HeldRun{"filed in the order made", 30, 100, false, 0, false},
+                    HeldRun{"every third destroyed unfiled", 60, 20, true, 3, false},
+                    HeldRun{"every one destroyed unfiled", 40, 10, false, 1, false},
+                    HeldRun{"filed over the entries made meanwhile", 50, 50, true, 0, true}),
+    [](const testing::TestParamInfo<HeldRun>& info) { return "run" + std::to_string(info.index); });
 
 // A host that opens and closes the same few connections for days: filing and removing the same
 // 8 ids 100 times must keep the first table of 16 slots, with its count back at 0 after each

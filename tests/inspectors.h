@@ -46,6 +46,12 @@ struct IdTableInspector {
   static uint32_t Count(const IdTable<T>& table) {
     return table.count_.load(std::memory_order_relaxed);
   }
+  // The claims of reservations that are neither filed nor destroyed.
+  template <class T>
+  static uint32_t Reserved(const IdTable<T>& table) {
+    return table.claimed_.load(std::memory_order_relaxed) -
+           table.count_.load(std::memory_order_relaxed);
+  }
 
   // One pass over the slots: how many are in use, the sum of their entries' fingerprints, and
   // whether each entry is found by the table's own search, which starts at the entry's home and
@@ -82,16 +88,20 @@ struct IdTableInspector {
 };
 
 // The first way in which `table` differs from a model of `entries` entries whose fingerprints add
-// up to `fingerprint`, or null. `peak` is the most entries the model has held at once: the
-// table's size follows it, so that a host that opens and closes connections for days pays for the
-// most it had open at once, not for all it ever opened. The table keeps at least one slot empty,
-// since a search ends only at one. One pass over the slots, so that the fuzzer, which keeps the
-// model's sum as it goes, can afford it after every operation.
+// up to `fingerprint`, with `reservations` reservations held and not yet filed, or null. `peak` is
+// the most entries and reservations held at once: the table's size follows it, so that a host
+// that opens and closes connections for days pays for the most it had open at once, not for all
+// it ever opened. The table keeps at least one slot empty, since a search ends only at one. One
+// pass over the slots, so that the fuzzer, which keeps the model's sum as it goes, can afford it
+// after every operation.
 template <class T>
 const char* IdTableDiffers(const IdTable<T>& table, std::size_t entries, uint64_t fingerprint,
-                           std::size_t peak) {
+                           std::size_t peak, std::size_t reservations = 0) {
   const uint32_t capacity = IdTableInspector::Capacity(table);
   if (IdTableInspector::Count(table) != entries) return "its count is not the model's";
+  if (IdTableInspector::Reserved(table) != reservations) {
+    return "it keeps room for more or fewer filings than are reserved";
+  }
   std::size_t used = 0;
   uint64_t held = 0;
   const bool reachable = IdTableInspector::EveryEntryReachable(table, used, held);
@@ -100,7 +110,7 @@ const char* IdTableDiffers(const IdTable<T>& table, std::size_t entries, uint64_
   if (used != entries) return "it holds more or fewer entries than the model";
   if (held != fingerprint) return "its entries are not the model's";
   // At most half full after its last growth, counting one entry more than the peak (a filing
-  // grows the table before it knows whether its id is new), and never smaller than its first
+  // claims its slot before it knows whether its id is new), and never smaller than its first
   // table of 16.
   uint32_t enough = peak == 0 ? 0 : 16;
   while (enough != 0 && peak + 1 > enough / 2) enough *= 2;
@@ -110,10 +120,11 @@ const char* IdTableDiffers(const IdTable<T>& table, std::size_t entries, uint64_
 
 // The same against the model itself, a map from id to value.
 template <class T, class Model>
-const char* IdTableDiffers(const IdTable<T>& table, const Model& model, std::size_t peak) {
+const char* IdTableDiffers(const IdTable<T>& table, const Model& model, std::size_t peak,
+                           std::size_t reservations = 0) {
   uint64_t fingerprint = 0;
   for (const auto& [id, value] : model) fingerprint += EntryFingerprint(id, value);
-  return IdTableDiffers(table, model.size(), fingerprint, peak);
+  return IdTableDiffers(table, model.size(), fingerprint, peak, reservations);
 }
 
 struct InstanceProxyInspector {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check_layout_table.sh COMPILER TABLE SOURCE_DIR
+# check_layout_table.sh COMPILER TABLE SOURCE_DIR [COMPILER_FLAG...]
 #
 # Compiles windows/msvc/layout_probe.cpp with the mingw-w64 flavour's compiler (GCC) with its
 # class and GIMPLE dumps, turns them into the layout table of the GNU C++ ABI and compares it with
@@ -7,10 +7,11 @@
 # for a deliberate change of the binary interface.
 set -euo pipefail
 compiler="$1" table="$2" source_dir="$3"
+shift 3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$compiler" -std=c++17 -O2 "-I$source_dir" -fdump-lang-class -fdump-tree-gimple -S -o probe.s \
+"$compiler" "$@" -std=c++17 -O2 "-I$source_dir" -fdump-lang-class -fdump-tree-gimple -S -o probe.s \
   "$source_dir/windows/msvc/layout_probe.cpp"
 python3 "$source_dir/windows/layout_table.py" ./*.class ./*.gimple "$("$compiler" -dumpmachine)" \
   >layout.txt

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pages a reader follows, README.md, CHANGELOG.md and docs/*.md: every relative link and
 # anchor resolves, every shown file is the file itself, and every shown command is one that CI
-# runs as written. Needs no build, so it runs before the first one.
+# runs as written; and the changelog's top section is VERSION's, with nothing unreleased. Needs no
+# build, so it runs before the first one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -36,3 +37,5 @@ fi
 
 python3 scripts/check-docs.py
 bash scripts/check-readme-example.sh
+bash scripts/check-release-trial.sh
+bash scripts/check-release.sh

@@ -78,6 +78,26 @@ for module in quorlongcnn quorlongcnn-testing; do
   fi
 done
 read -r -a module_flags <<<"$(pkg-config --cflags --libs quorlongcnn)"
+# The consumer's version check, tried on faults: a package number or string that is not the
+# headers' must fail it (a number in the preprocessor, the string when it runs).
+IFS=. read -r v_major v_minor v_patch <<<"$version"
+version_check() {  # MAJOR MINOR PATCH STRING
+  c++ -std=c++17 -o "$work/version_check" examples/consumer/version_check.cpp \
+    "${module_flags[@]}" -Wl,-rpath,"$prefix/lib" -DQUORLONGCNN_PACKAGE_VERSION_MAJOR="$1" \
+    -DQUORLONGCNN_PACKAGE_VERSION_MINOR="$2" -DQUORLONGCNN_PACKAGE_VERSION_PATCH="$3" \
+    -DQUORLONGCNN_PACKAGE_VERSION_STRING="\"$4\"" 2>/dev/null && "$work/version_check" >/dev/null
+}
+version_check "$v_major" "$v_minor" "$v_patch" "$version" ||
+  { echo "version_check.cpp fails against its own package's version" >&2; exit 1; }
+for wrong in "$((v_major + 1)) $v_minor $v_patch $version" \
+  "$v_major $((v_minor + 1)) $v_patch $version" "$v_major $v_minor $((v_patch + 1)) $version" \
+  "$v_major $v_minor $v_patch $version.1"; do
+  read -r -a numbers <<<"$wrong"
+  if version_check "${numbers[@]}"; then
+    echo "version_check.cpp passed against another package version: $wrong" >&2
+    exit 1
+  fi
+done
 c++ -std=c++17 -Wall -Wextra -Werror -o "$work/pc_host_and_client" \
   examples/consumer/host_and_client.cpp "${module_flags[@]}" -Wl,-rpath,"$prefix/lib"
 "$work/pc_host_and_client" >/dev/null

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# check-release-trial.sh: scripts/check-release.sh must reject a changelog with an "Unreleased"
+# section, one whose top section is not VERSION's, one whose top section has no date and a version
+# header whose macros are not VERSION's, each for its own reason, and pass the same scratch changelog without the fault.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+trial="$(mktemp -d)"
+trap 'rm -rf "$trial"' EXIT
+
+# scratch NAME TOP_SECTION [EXTRA_HEADING]: a scratch tree at VERSION 2.3.4 whose changelog has
+# EXTRA_HEADING first, if any, then TOP_SECTION, then an older release; its version header is
+# the repository's with 2.3.4's numbers.
+scratch() {
+  mkdir -p "$trial/$1/contracts"
+  echo 2.3.4 >"$trial/$1/VERSION"
+  sed -e 's/^\(#define QUORLONGCNN_VERSION_MAJOR\) .*/\1 2/' \
+    -e 's/^\(#define QUORLONGCNN_VERSION_MINOR\) .*/\1 3/' \
+    -e 's/^\(#define QUORLONGCNN_VERSION_PATCH\) .*/\1 4/' \
+    -e 's/^\(#define QUORLONGCNN_VERSION_STRING\) .*/\1 "2.3.4"/' \
+    "$here/../contracts/quorlongcnn_version.h" >"$trial/$1/contracts/quorlongcnn_version.h"
+  {
+    printf '# Changelog\n\n'
+    [ -z "${3:-}" ] || printf '%s\n\n- a change\n\n' "$3"
+    printf '%s\n\n- a change\n\n## 2.3.3 (2026-01-02)\n\n- a fix\n' "$2"
+  } >"$trial/$1/CHANGELOG.md"
+}
+scratch good '## 2.3.4 (2026-03-04)'
+bash "$here/check-release.sh" "$trial/good" >/dev/null ||
+  { echo "check-release.sh rejected a changelog that is right" >&2; exit 1; }
+
+reject() {
+  if bash "$here/check-release.sh" "$trial/$1" >/dev/null 2>"$trial/$1.errors"; then
+    echo "check-release.sh passed a changelog with $1" >&2
+    exit 1
+  fi
+  grep -qF "$2" "$trial/$1.errors" || {
+    echo "check-release.sh rejected $1 for another reason:" >&2
+    cat "$trial/$1.errors" >&2
+    exit 1
+  }
+}
+scratch unreleased '## 2.3.4 (2026-03-04)' '## Unreleased'
+reject unreleased 'an "Unreleased" section, at line 3'
+scratch other-version '## 2.4.0 (2026-03-04)'
+reject other-version 'the top section is 2.4.0, but VERSION is 2.3.4'
+scratch undated '## 2.3.4'
+reject undated "the top section '## 2.3.4' is not"
+scratch no-date '## 2.3.4 (2026-13-40)'
+reject no-date 'date 2026-13-40 is no date'
+for macro in "MINOR 3/MINOR 4" 'STRING "2.3.4"/STRING "2.3.5"'; do
+  scratch "header-${macro%% *}" '## 2.3.4 (2026-03-04)'
+  sed -i "s/QUORLONGCNN_VERSION_$macro/" "$trial/header-${macro%% *}/contracts/quorlongcnn_version.h"
+  reject "header-${macro%% *}" "QUORLONGCNN_VERSION_${macro%% *} is"
+done
+echo "check-release.sh: rejects an Unreleased section, another version, a missing or wrong date" \
+  "and a version header that is not VERSION's"
