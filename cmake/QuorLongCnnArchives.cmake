@@ -1,10 +1,12 @@
 # The release archives: `cpack` in a build tree packs what `cmake --install` lays out into one
-# archive, quorlongcnn-<version>-<flavour>.tar.gz on Linux and .zip on Windows.
+# archive, quorlongcnn-<version>-<flavour>.tar.gz on Linux and .zip on Windows, and the debug
+# information apart into quorlongcnn-<version>-<flavour>-symbols beside it
+# (cmake/QuorLongCnnSymbolsArchive.cmake).
 #
-# Rule: an archive holds exactly the install tree, so it is used like an install prefix (unpacked
-# anywhere: the CMake package and the .pc files find their folder from where they lie). A flavour
-# of the build names its own archive; nothing here knows one Windows flavour from another beyond
-# that name.
+# Rule: an archive holds exactly the install tree, its debug information aside, so it is used like
+# an install prefix (unpacked anywhere: the CMake package and the .pc files find their folder from
+# where they lie). A flavour of the build names its own archive; nothing here knows one Windows
+# flavour from another beyond that name.
 if(WIN32)
   # Visual C++ names the target by its pointer size: on Windows, CMAKE_SYSTEM_PROCESSOR is the
   # building machine's processor even for a Win32 build.
@@ -50,6 +52,11 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/archives)
 # One folder at the archive's top, named like the archive, so unpacking never spills files.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The debug information is shipped apart, in a symbols archive beside the archive; the tools it
+# takes are the toolchain's own.
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/QuorLongCnnSymbolsArchive.cmake")
+set(CPACK_QUORLONGCNN_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_QUORLONGCNN_OBJDUMP "${CMAKE_OBJDUMP}")
 include(CPack)
 unset(_quorlongcnn_flavour)
 unset(_quorlongcnn_generator)

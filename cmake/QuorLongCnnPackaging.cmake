@@ -41,6 +41,20 @@ set(QUORLONGCNN_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorlongcnn")
 set_target_properties(quorlongcnn Base PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
+# And the DLLs say their version, name and origin in their version resource.
+include(QuorLongCnnVersionResource)
+if(WIN32)
+  quorlongcnn_version_resource(quorlongcnn "QuorLongCnn long-connection proxy module")
+  quorlongcnn_version_resource(Base "QuorLongCnn host base library")
+endif()
+
+# An installed library finds the installed libraries it needs in its own folder, so an install
+# that was moved, or an unpacked archive, loads without LD_LIBRARY_PATH: a program whose linker
+# dropped Base (it calls the module only) still gets it through the module. Windows loads a DLL's
+# neighbours from the DLL's folder by itself.
+if(UNIX AND NOT APPLE)
+  set_target_properties(quorlongcnn PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
 
 foreach(_target quorlongcnn Base)
   target_include_directories(${_target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -59,6 +73,12 @@ foreach(_header IN LISTS QUORLONGCNN_PUBLIC_HEADERS QUORLONGCNN_BASE_HEADERS)
   install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_folder})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QUORLONGCNN_DOC_DIR})
+# The Visual C++ flavour's program databases, where the build makes them (Debug, RelWithDebInfo),
+# beside the DLLs, where debuggers look first; the archives ship them apart.
+if(MSVC)
+  install(FILES $<TARGET_PDB_FILE:quorlongcnn> $<TARGET_PDB_FILE:Base>
+          DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
+endif()
 # A host ships these beside our DLLs (cmake/QuorLongCnnWindows.cmake finds them for the flavour).
 if(QUORLONGCNN_RUNTIME_DLLS)
   install(FILES ${QUORLONGCNN_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -22,8 +22,10 @@ set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
 if(WIN32)
   if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
-    # The MSVC-style linkers (link, lld-link) write a hash of the image in place of the time.
-    add_link_options(/Brepro)
+    # The MSVC-style linkers (link, lld-link) write a hash of the image in place of the time, and
+    # where a build makes a program database, the image names it by its file name alone, which
+    # the debugger looks for beside the DLL and on its symbol path, not by its path here.
+    add_link_options(/Brepro /PDBALTPATH:%_PDB%)
   else()
     add_link_options(-Wl,--no-insert-timestamp)
   endif()

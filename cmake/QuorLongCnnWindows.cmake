@@ -85,8 +85,17 @@ function(quorlongcnn_copy_runtime_dlls directory)
   get_property(_targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(_target IN LISTS _targets)
     get_target_property(_type ${_target} TYPE)
-    # A DLL needs copies only of runtime DLLs, which the Visual C++ flavour leaves to the host.
-    if(_type STREQUAL "EXECUTABLE" OR (_type STREQUAL "SHARED_LIBRARY" AND QUORLONGCNN_RUNTIME_DLLS))
+    # A DLL needs copies only of runtime DLLs, which the Visual C++ flavour leaves to the host; so
+    # does a program that links none of our libraries (it links only the system's).
+    set(_links_ours OFF)
+    get_target_property(_linked ${_target} LINK_LIBRARIES)
+    foreach(_library IN LISTS _linked)
+      if(TARGET "${_library}")
+        set(_links_ours ON)
+      endif()
+    endforeach()
+    if((_type STREQUAL "EXECUTABLE" AND (_links_ours OR QUORLONGCNN_RUNTIME_DLLS)) OR
+       (_type STREQUAL "SHARED_LIBRARY" AND QUORLONGCNN_RUNTIME_DLLS))
       add_custom_target(${_target}_runtime_dlls ALL
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORLONGCNN_RUNTIME_DLLS}
                 $<TARGET_RUNTIME_DLLS:${_target}> $<TARGET_FILE_DIR:${_target}>

@@ -3,10 +3,13 @@
 # cpack (natively, or for the toolchain's target), checks what it holds, unpacks it into a folder
 # of its own and uses it as a host team would: examples/consumer found through find_package alone,
 # built and run (under the toolchain's emulator, with the archive's DLLs beside the programs), and
-# a program built with the flags of the archive's pkg-config file and run.
+# a program built with the flags of the archive's pkg-config file and run; for Linux also a program
+# that calls the module alone, through both of the README's recipes (scripts/check-module-only.sh).
+# The archive's debug information is checked apart (scripts/check-symbols.sh).
 #
 # The Windows archives hold no test kit (it would need a GoogleTest built by the same compiler);
-# the consumer is then built without its client test. CONSUMER_CMAKE_ARGUMENTs go to the
+# the consumer is then built without its client test. For them the suite is built as well, and
+# run under the emulator on the archive's DLLs in place of the built ones. CONSUMER_CMAKE_ARGUMENTs go to the
 # consumer's configure line (for mingw-w64: a static C++ runtime, so that the programs need no
 # DLL that the archive does not hold).
 set -euo pipefail
@@ -20,17 +23,20 @@ trap 'rm -rf "$work"' EXIT
 
 cross=()
 kit=ON
+tests=OFF
 if [ -n "$toolchain" ]; then
   cross=(-DCMAKE_TOOLCHAIN_FILE="$(realpath "$toolchain")")
   kit=OFF
+  # The suite is built too (it installs nothing), to run under Wine on the archive's DLLs.
+  tests=ON
 fi
 cmake -S . -B "$work/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON -DQUORLONGCNN_BUILD_TESTS=OFF \
+  -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON -DQUORLONGCNN_BUILD_TESTS="$tests" \
   -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF -DQUORLONGCNN_BUILD_TESTING_KIT="$kit" >/dev/null
 cmake --build "$work/build" -j "$jobs" >/dev/null
 (cd "$work/build" && cpack >/dev/null)
 mapfile -t archives < <(find "$work/build/archives" -maxdepth 1 -name "quorlongcnn-$version-*" \
-  \( -name '*.tar.gz' -o -name '*.zip' \))
+  \( -name '*.tar.gz' -o -name '*.zip' \) -not -name '*-symbols.*')
 if [ "${#archives[@]}" != 1 ]; then
   echo "cpack made ${#archives[@]} archives, expected one: ${archives[*]}" >&2
   exit 1
@@ -93,6 +99,12 @@ cmake --build "$work/consumer" -j "$jobs" >/dev/null
 [ "$windows" = 1 ] && cp "$root"/bin/*.dll "$work/consumer/"
 ctest --test-dir "$work/consumer" --output-on-failure -j "$jobs"
 
+# Its debug information, shipped apart (a symbols archive beside it, where the build made any);
+# the Windows archive's DLLs, stripped of it, run the whole suite.
+suite=()
+[ "$windows" = 1 ] && suite=(--suite)
+bash scripts/check-symbols.sh "$work/build" "${suite[@]}"
+
 # pkg-config, with the compiler the archive was built with, for compilers that take its flags.
 if [ "$(fact CMAKE_CXX_COMPILER_FRONTEND_VARIANT)" = MSVC ]; then
   echo "$name: unpacked, consumed through find_package"
@@ -109,5 +121,6 @@ else
   "$compiler" -std=c++17 -Wall -Wextra -Werror -o "$work/pkg-config/host_and_client" \
     examples/consumer/host_and_client.cpp "${flags[@]}" -Wl,-rpath,"$root/lib"
   "$work/pkg-config/host_and_client" >/dev/null
+  bash scripts/check-module-only.sh "$root" "$work/module-only"
 fi
 echo "$name: unpacked, consumed through find_package and pkg-config"

@@ -26,28 +26,29 @@ function(quorlongcnn_prepare_msvc_cross)
   endforeach()
   file(WRITE ${_cross}/include/__config_site "${_site}")
 
-  # Import libraries: the C runtimes from the export tables of Wine's built-in DLLs; kernel32's
-  # functions are __stdcall, whose decorated names (@N) no export table records, so they come from
-  # our own list, each checked against Wine's kernel32.dll.
-  foreach(_dll IN ITEMS ucrtbase vcruntime140 kernel32)
+  # Import libraries: the C runtimes from the export tables of Wine's built-in DLLs; the system
+  # DLLs' functions (kernel32, and version for the version resources' check) are __stdcall, whose
+  # decorated names (@N) no export table records, so they come from our own lists, each name
+  # checked against Wine's DLL.
+  foreach(_dll IN ITEMS ucrtbase vcruntime140 kernel32 version)
     execute_process(
       COMMAND ${_llvm}/bin/llvm-readobj --coff-exports ${_wine_dlls}/${_dll}.dll
       OUTPUT_VARIABLE _exports COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX MATCHALL "\n  Name: [^\n]+" _names "${_exports}")
     list(TRANSFORM _names REPLACE "\n  Name: " "")
-    if(_dll STREQUAL "kernel32")
-      file(STRINGS ${_cross_source}/kernel32.def _listed REGEX "^  [A-Za-z]")
+    if(EXISTS ${_cross_source}/${_dll}.def)
+      file(STRINGS ${_cross_source}/${_dll}.def _listed REGEX "^  [A-Za-z]")
       foreach(_entry IN LISTS _listed)
         string(REGEX REPLACE "^  ([A-Za-z0-9_]+)@.*" "\\1" _name "${_entry}")
         if(NOT _name IN_LIST _names)
-          message(FATAL_ERROR "Wine's kernel32.dll exports no ${_name}")
+          message(FATAL_ERROR "Wine's ${_dll}.dll exports no ${_name}")
         endif()
       endforeach()
-      set(_def ${_cross_source}/kernel32.def)
+      set(_def ${_cross_source}/${_dll}.def)
       if(_machine STREQUAL "i386:x86-64")
         file(READ ${_def} _listed_def)
         string(REGEX REPLACE "@[0-9]+" "" _listed_def "${_listed_def}")
-        set(_def ${_cross}/obj/kernel32.def)
+        set(_def ${_cross}/obj/${_dll}.def)
         file(WRITE ${_def} "${_listed_def}")
       endif()
     else()
@@ -69,7 +70,8 @@ function(quorlongcnn_prepare_msvc_cross)
   # runtime-library choice (/MD), warnings as errors.
   file(GLOB _sources ${_cross_source}/runtime/*.cpp)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${_sources} ${_cross_source}/kernel32.def ${_cross_source}/prepare.cmake)
+               ${_sources} ${_cross_source}/kernel32.def ${_cross_source}/version.def
+               ${_cross_source}/prepare.cmake)
   separate_arguments(_include_list WINDOWS_COMMAND "${_include_flags}")
   set(_objects "")
   foreach(_source IN LISTS _sources)

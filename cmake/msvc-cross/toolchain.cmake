@@ -8,7 +8,8 @@
 #   - headers: libc++'s, with its site configuration switched to Windows threads and no Microsoft
 #     C++ runtime headers; our small shims in include/; Wine's C runtime headers;
 #   - import libraries for ucrtbase.dll and vcruntime140.dll made from the export tables of Wine's
-#     own built-in DLLs, and for kernel32.dll from our short list (kernel32.def);
+#     own built-in DLLs, and for kernel32.dll and version.dll from our short lists (kernel32.def,
+#     version.def);
 #   - runtime/: what the static part of the Microsoft runtime and the compiled part of
 #     the C++ standard library would give each module, reduced to what our DLLs and test
 #     programs reach. It is linked into everything built here.

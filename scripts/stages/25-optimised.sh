@@ -7,3 +7,6 @@ for preset in release relwithdebinfo; do
   bash scripts/build-preset.sh "$preset"
   ctest --preset "$preset" -j "${QUORLONGCNN_JOBS:-$(nproc)}"
 done
+# A user's RelWithDebInfo build keeps its debug information, in the build and in the install; its
+# archive ships it apart.
+bash scripts/check-symbols.sh build/relwithdebinfo

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The 32-bit Windows DLLs: cross-built with mingw-w64, the whole suite and the DLLs' table checks
-# run by ctest under Wine, then the sample host's trace compared with the Linux build's.
+# run by ctest under Wine, then the sample host's trace compared with the Linux build's, and the
+# suite once more on the archive's DLLs, stripped of their debug information (kept apart).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/build-preset.sh mingw
@@ -12,6 +13,8 @@ start_wine_session "$PWD/build/mingw/wine-prefix"
 
 ctest --preset mingw -j "${QUORLONGCNN_JOBS:-$(nproc)}"
 bash scripts/compare-sample-traces.sh
+# The archive's DLLs, their debug information split out, run the suite again in the build's place.
+bash scripts/check-symbols.sh build/mingw --suite
 
 # The shared libstdc++ (QUORLONGCNN_SHARED_LIBSTDCXX), for a host whose Base uses
 # libstdc++-6.dll: both DLLs import it instead of carrying a copy, and the sample host built

@@ -42,8 +42,8 @@ echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
 prefix="$PWD/build/msvc-cross/install"
 rm -rf "$prefix"
 cmake --install build/msvc-cross --prefix "$prefix" >/dev/null
-for file in bin/quorlongcnn.dll bin/Base.dll lib/quorlongcnn.lib lib/Base.lib \
-  lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake include/contracts/quorlongcnn.h; do
+for file in bin/quorlongcnn.dll bin/Base.dll bin/quorlongcnn.pdb bin/Base.pdb lib/quorlongcnn.lib \
+  lib/Base.lib lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake include/contracts/quorlongcnn.h; do
   if [ ! -f "$prefix/$file" ]; then
     echo "the installed Visual C++ flavour has no $file" >&2
     exit 1
@@ -79,5 +79,7 @@ cmake -S windows/msvc/consumer -B "$consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$consumer" -j "$jobs"
 WINEPATH="$unpacked/bin" ctest --test-dir "$consumer" --output-on-failure
+# The program databases: installed beside the DLLs, and archived apart.
+bash scripts/check-symbols.sh build/msvc-cross
 echo "Visual C++ flavour: checks passed, installed, archived, consumer built against the unpacked" \
   "archive and run"

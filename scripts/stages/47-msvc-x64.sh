@@ -49,5 +49,6 @@ cmake -S windows/msvc/consumer -B "$consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$consumer" -j "$jobs"
 WINEPATH="$unpacked/bin" ctest --test-dir "$consumer" --output-on-failure
+bash scripts/check-symbols.sh "$build"
 echo "Visual C++ flavour, x64: checks passed, archived, consumer built against the unpacked" \
   "archive and run"

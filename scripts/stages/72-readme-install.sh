@@ -7,8 +7,9 @@
 # chain on a good copy in which the presets' folders exist already, as after the README's test
 # command, installing the API reference as the README says; the archive; the installed package
 # used through find_package (also by the host guide's smallest host), pkg-config and
-# FetchContent; and a plain FetchContent build in which a compiler warns about our sources (as a
-# newer compiler would), which must still build.
+# FetchContent; a program that calls the module alone, built through both recipes against the
+# install moved to another prefix; and a plain FetchContent build in which a compiler warns about
+# our sources (as a newer compiler would), which must still build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/page-blocks.sh
@@ -87,6 +88,12 @@ if "$work/pkg-config/no_run_path" >/dev/null 2>&1; then
 fi
 LD_LIBRARY_PATH="$prefix/lib" "$work/pkg-config/no_run_path" >/dev/null 2>&1
 echo "README pkg-config: without the run path the program starts with LD_LIBRARY_PATH only"
+# The install moved to another prefix after installing: a program that calls the module alone,
+# built through both recipes against the moved tree, starts without LD_LIBRARY_PATH.
+# Then it goes back, for its removal below.
+mv "$prefix" "$work/moved-prefix"
+bash scripts/check-module-only.sh "$work/moved-prefix" "$work/module-only"
+mv "$work/moved-prefix" "$prefix"
 
 # CONTRIBUTING's removal of the install, run in the source folder of the install: nothing of the
 # prefix is left.
