@@ -3,12 +3,12 @@
 #include "fuzz/fuzz_allocation.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 
 #include "contracts/host_base.h"
 #include "fuzz/fuzz_world.h"
 #include "host_base/base_controls.h"
+#include "tests/shifting_heap.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ bool failed = false;
 int runner_copies_until_failure = 0;
 bool runner_copy_failed = false;
 int partner_depth = 0;
+std::size_t shift_steps = 0;
 int locks_held = 0;
 int locks_taken = 0;
 
@@ -47,6 +48,10 @@ bool AllocationFailed() {
   const bool was = failed;
   failed = false;
   return was;
+}
+
+void ShiftAllocations(int steps) {
+  shift_steps = static_cast<std::size_t>(steps);
 }
 
 void FailRunnerCopy(int nth) {
@@ -96,24 +101,24 @@ void* operator new(std::size_t size) {
     failed = true;
     throw std::bad_alloc();
   }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  if (void* memory = shifting_heap::Allocate(size == 0 ? 1 : size, shift_steps)) return memory;
   throw std::bad_alloc();
 }
 
 void operator delete(void* memory) noexcept {
   if (memory != nullptr) CheckNotUnderLock();
-  std::free(memory);
+  shifting_heap::Free(memory);
 }
 
 void operator delete(void* memory, std::size_t) noexcept {
   if (memory != nullptr) CheckNotUnderLock();
-  std::free(memory);
+  shifting_heap::Free(memory);
 }
 
-// The other forms go straight to the heap that the two above use, so that every block is freed
-// the way it was allocated, whoever allocates it (libFuzzer uses the non-throwing and array forms).
+// The other forms go to the same heap as the two above, so that every block is freed the way it
+// was allocated, whoever allocates it (libFuzzer uses the non-throwing and array forms).
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return std::malloc(size == 0 ? 1 : size);
+  return shifting_heap::Allocate(size == 0 ? 1 : size, shift_steps);
 }
 
 void* operator new[](std::size_t size) {
@@ -121,21 +126,21 @@ void* operator new[](std::size_t size) {
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return std::malloc(size == 0 ? 1 : size);
+  return shifting_heap::Allocate(size == 0 ? 1 : size, shift_steps);
 }
 
 void operator delete(void* memory, const std::nothrow_t&) noexcept {
-  std::free(memory);
+  shifting_heap::Free(memory);
 }
 
 void operator delete[](void* memory) noexcept {
-  std::free(memory);
+  shifting_heap::Free(memory);
 }
 
 void operator delete[](void* memory, std::size_t) noexcept {
-  std::free(memory);
+  shifting_heap::Free(memory);
 }
 
 void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-  std::free(memory);
+  shifting_heap::Free(memory);
 }

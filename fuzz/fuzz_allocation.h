@@ -1,6 +1,8 @@
 // The fuzzer's control of the heap and of Base: an allocation of the module's that fails on demand,
-// a copy of a task runner (Base's AddRef) that throws on demand, and the check that the module
-// never allocates or frees while it holds the registry's lock.
+// allocations shifted on demand (tests/shifting_heap.h), so that the instance block is placed at
+// every offset inside its allocation, a copy of a task runner (Base's AddRef) that throws on
+// demand, and the check that the module never allocates or frees while it holds the registry's
+// lock.
 //
 // Rule: only the module's own allocations may fail. A partner's callout (and everything it runs
 // from inside the call) is shielded with PartnerCall, so a failure is always one the module must
@@ -14,11 +16,22 @@ namespace fuzz {
 void FailAllocation(int nth);
 // True when the failure asked for has happened; clears it.
 bool AllocationFailed();
+// From now on every allocation is handed out `steps` 16-byte steps (0 to 3) past where the
+// system's heap put it; 0 is where the heap put it, after the heap's own header.
+void ShiftAllocations(int steps);
 // From now on the `nth` AddRef of a task runner outside a partner's call throws fuzz::Thrown, as a
 // host's Base might; 0 never. The copy a caller makes into a by-value argument is one of them.
 void FailRunnerCopy(int nth);
 // True when the throw asked for has happened; clears it.
 bool RunnerCopyFailed();
+// Shifts every allocation by `steps` for its own length.
+class ShiftedAllocations {
+ public:
+  explicit ShiftedAllocations(int steps) { ShiftAllocations(steps); }
+  ~ShiftedAllocations() { ShiftAllocations(0); }
+  ShiftedAllocations(const ShiftedAllocations&) = delete;
+  ShiftedAllocations& operator=(const ShiftedAllocations&) = delete;
+};
 // Counts the registry lock's holdings, seen through Base's lock observer.
 int LocksTaken();
 

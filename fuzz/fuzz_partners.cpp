@@ -76,6 +76,8 @@ bool FuzzStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* lis
   if (record.attach_keeps) {
     listener_ = listener;
     record.stub_holds_listener = true;
+  } else {
+    unreferenced_ = listener;
   }
   runner_ = runner;
   record.proxy = static_cast<CQuorLongCnnInstanceProxy*>(listener);
@@ -97,6 +99,7 @@ bool FuzzStub::DetachListener(uint32_t handle, int32_t id) {
   Check(handle == record.handle && id == record.id,
         "DetachListener carries the proxy's current values");
   ++record.detach_calls;
+  unreferenced_ = nullptr;
   record.phase = Phase::kDetaching;
   if (std::exchange(record.exchange_on_detach, false)) React(Reaction::kClientExchange);
   record.phase = Phase::kDetached;
@@ -174,6 +177,12 @@ bool FuzzStub::Signal(uint32_t value) {
 void FuzzStub::LetGo() {
   Record().stub_holds_listener = false;
   listener_.reset();
+}
+
+void FuzzStub::TakeReference() {
+  Check(unreferenced_ != nullptr, "a stub takes the reference it kept none of once");
+  listener_ = std::exchange(unreferenced_, nullptr);
+  Record().stub_holds_listener = true;
 }
 
 // --- the client's event callback -------------------------------------------------------------

@@ -465,6 +465,7 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
   FailRunnerCopy(throws == Callout::kRunnerCopy ? 2 + (stub_arg & 1) : 0);
   FailAllocation(fail_at);
   try {
+    const ShiftedAllocations shifted(record.allocation_steps);
     answer = probed ? service_->CreateProbedInstance(record.handle, stub_arg, ~stub_arg,
                                                      record.client, id, runner)
                     : service_->CreateInstance(record.handle, stub_arg, id, record.client, runner);
@@ -515,6 +516,13 @@ void World::Create(Instance setup, bool probed, uint32_t stub_arg, bool callback
   Check(LocksTaken() >= locks_before + 1, "a creation files its proxy under the registry's lock");
   record.built = true;
   registry_.File(id, record.proxy);
+  if (!record.attach_keeps) {
+    // Nobody has held the proxy since AttachListener returned: the creation left it alone, and the
+    // host takes its reference now.
+    Check(record.phase == Phase::kLive && record.closes == 0 && record.stub != nullptr,
+          "a creation that succeeded leaves its proxy alive, also when its stub kept no reference");
+    record.stub->TakeReference();
+  }
 }
 
 void World::CreationThrew(Instance& record, Callout throws, bool runner_copy_thrown,
@@ -560,6 +568,7 @@ void World::CreateMany(int family, uint32_t first, uint32_t count) {
     Instance setup;
     setup.id = FamilyId(family, member);
     setup.key_written = setup.id;
+    setup.allocation_steps = static_cast<int>(member % 4);
     Create(std::move(setup), false, member, false, -1, 0);
     CheckRegistry();
   }

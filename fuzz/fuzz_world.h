@@ -181,10 +181,14 @@ struct Instance {
   bool call2_answer = true;
   uint32_t call2_writes = 0;
 
-  // Thrown once, at the named callout; the stub keeps the listener it is attached with, or (only
-  // when its AttachListener throws, since a proxy that nobody references is never ended) not.
+  // Thrown once, at the named callout; the stub keeps the listener it is attached with, or not:
+  // then, if its AttachListener throws, it never takes one, and if it returns, the host takes its
+  // reference once the creation has returned (until then the proxy lives with nobody holding it).
   Callout throws_at = Callout::kNone;
   bool attach_keeps = true;
+  // The 16-byte steps by which the creation's allocations are shifted (fuzz_allocation.h): the
+  // proxy's block is placed at every offset inside its allocation.
+  int allocation_steps = 0;
 
   // Reactions, each run once, at the named call.
   Reaction on_set_inst_proxy = Reaction::kNone;
@@ -234,6 +238,8 @@ class FuzzStub : public VLongCnnStub, public Tracked {
 
   VLongCnnListener* listener() const { return listener_.get(); }
   void LetGo();
+  // The reference to the listener that AttachListener kept none of, taken now.
+  void TakeReference();
 
  private:
   Instance& Record();
@@ -243,7 +249,8 @@ class FuzzStub : public VLongCnnStub, public Tracked {
 
   int serial_;
   RefPtr<VLongCnnListener> listener_;
-  TaskRunnerRef runner_;  // a host keeps the runner its stub was attached with
+  VLongCnnListener* unreferenced_ = nullptr;  // attached with, no reference kept
+  TaskRunnerRef runner_;                      // a host keeps the runner its stub was attached with
 };
 
 class FuzzClient : public VLongCnnEvtCallback, public Tracked {

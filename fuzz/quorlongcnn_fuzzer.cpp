@@ -15,6 +15,7 @@
 
 #include "fuzz/fuzz_id_table.h"
 #include "fuzz/fuzz_ids.h"
+#include "fuzz/fuzz_sink.h"
 #include "fuzz/fuzz_world.h"
 
 namespace {
@@ -97,7 +98,10 @@ void Create(FuzzedDataProvider& input, fuzz::World& world) {
                                    fuzz::Callout::kRunnerCopy, fuzz::Callout::kSetInstProxy,
                                    fuzz::Callout::kGetKey, fuzz::Callout::kAttachListener});
     setup.attach_keeps = setup.throws_at != fuzz::Callout::kAttachListener || input.ConsumeBool();
+  } else {
+    setup.attach_keeps = input.ConsumeProbability<float>() < 0.85f;
   }
+  setup.allocation_steps = input.ConsumeIntegralInRange<int>(0, 3);
   const bool probed = input.ConsumeBool();
   const uint32_t stub_arg = input.ConsumeIntegral<uint32_t>();
   const bool callback_null = input.ConsumeProbability<float>() < 0.1f;
@@ -168,7 +172,7 @@ void Reconfigure(FuzzedDataProvider& input, fuzz::World& world) {
 
 // `costly_left`: how many of the costly operations this input may still run.
 void Step(FuzzedDataProvider& input, fuzz::World& world, int& costly_left) {
-  switch (input.ConsumeIntegralInRange<int>(0, 17)) {
+  switch (input.ConsumeIntegralInRange<int>(0, 18)) {
     case 0: {
       const int index = input.ConsumeIntegralInRange<int>(0, fuzz::World::kServiceStubs - 1);
       const bool accepts = input.ConsumeProbability<float>() < 0.85f;
@@ -256,6 +260,9 @@ void Step(FuzzedDataProvider& input, fuzz::World& world, int& costly_left) {
       world.CreateMany(family, first, input.ConsumeIntegralInRange<uint32_t>(1, 20));
       break;
     }
+    case 17:
+      fuzz::RunSink(input);
+      break;
     default:
       world.MakeServiceStub(0, true, true, input.ConsumeBool());
       world.SetServiceStub(0);

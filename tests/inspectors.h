@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "proxy/instance_block.h"
 #include "proxy/quorlongcnninstanceproxy.h"
 #include "proxy/quorlongcnnproxyservice.h"
 
@@ -136,6 +137,15 @@ struct InstanceProxyInspector {
   }
   static const void* StubFieldEnd(const CQuorLongCnnInstanceProxy& proxy) {
     return &proxy.stub + 1;
+  }
+};
+
+// The instance block's sizes: what one allocation of a block holds, and how many of the block's
+// first bytes the relays read.
+struct InstanceBlockInspector {
+  static constexpr std::size_t kHotBytes = CQuorLongCnnInstanceProxy::HeapBlock::kHotBytes;
+  static constexpr std::size_t AllocationBytes() {
+    return CQuorLongCnnInstanceProxy::HeapBlock::AllocationBytes();
   }
 };
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Linux suite, plain build, and the contributors' guide's command for one of its tests.
+# The Linux suite, plain build, and the contributors' guide's command for one of its tests; first
+# the build script itself, tried outside CI.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
+bash scripts/build-preset-trial.sh
 bash scripts/build-preset.sh default
 ctest --preset default -j "$jobs"
 # CONTRIBUTING's line for one test runs that one test alone.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The concurrency programs under ThreadSanitizer: many threads creating and closing instances
-# against the one service, and concurrent first calls of RemoteUtil::GetRemoteInstance. Any
-# report fails the stage.
+# Every test program that starts a thread (label "threads") under ThreadSanitizer: many threads
+# creating and closing instances against the one service, concurrent first calls of
+# RemoteUtil::GetRemoteInstance, and the per-thread lock count. Any report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
