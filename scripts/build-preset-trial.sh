@@ -3,13 +3,15 @@
 # every stage runs with CI=true: on a scratch project with one preset, a run with CI=true must
 # leave QUORLONGCNN_WARNINGS_AS_ERRORS=ON in the cache, and every later run without it (CI unset,
 # or set to anything but true) must leave OFF there, whatever the earlier run left. Rule: the
-# script is run as it stands, copied beside a project of the trial's own.
+# script is run as it stands, copied with what it sources beside a project of the trial's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
-mkdir -p "$trial/scripts"
-cp scripts/build-preset.sh "$trial/scripts/"
+mkdir -p "$trial/scripts" "$trial/windows"
+# With what it sources, and the rows that reads.
+cp scripts/build-preset.sh scripts/lib.sh "$trial/scripts/"
+cp windows/flavours.txt "$trial/windows/"
 cat >"$trial/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(build_preset_trial NONE)
