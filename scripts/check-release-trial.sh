@@ -28,16 +28,11 @@ scratch good '## 2.3.4 (2026-03-04)'
 bash "$here/check-release.sh" "$trial/good" >/dev/null ||
   { echo "check-release.sh rejected a changelog that is right" >&2; exit 1; }
 
+# reject NAME MESSAGE: the check must fail the scratch tree NAME, saying MESSAGE.
+source "$here/check-trial.sh"
 reject() {
-  if bash "$here/check-release.sh" "$trial/$1" >/dev/null 2>"$trial/$1.errors"; then
-    echo "check-release.sh passed a changelog with $1" >&2
-    exit 1
-  fi
-  grep -qF "$2" "$trial/$1.errors" || {
-    echo "check-release.sh rejected $1 for another reason:" >&2
-    cat "$trial/$1.errors" >&2
-    exit 1
-  }
+  expect_rejected "release check trial" "a changelog with $1" "$2" \
+    bash "$here/check-release.sh" "$trial/$1"
 }
 scratch unreleased '## 2.3.4 (2026-03-04)' '## Unreleased'
 reject unreleased 'an "Unreleased" section, at line 3'
@@ -47,10 +42,15 @@ scratch undated '## 2.3.4'
 reject undated "the top section '## 2.3.4' is not"
 scratch no-date '## 2.3.4 (2026-13-40)'
 reject no-date 'date 2026-13-40 is no date'
-for macro in "MINOR 3/MINOR 4" 'STRING "2.3.4"/STRING "2.3.5"'; do
-  scratch "header-${macro%% *}" '## 2.3.4 (2026-03-04)'
-  sed -i "s/QUORLONGCNN_VERSION_$macro/" "$trial/header-${macro%% *}/contracts/quorlongcnn_version.h"
-  reject "header-${macro%% *}" "QUORLONGCNN_VERSION_${macro%% *} is"
+# macro, its value in the scratch header, then the wrong value it is given
+for fault in 'MINOR|3|4' 'STRING|"2.3.4"|"2.3.5"'; do
+  IFS='|' read -r macro right wrong <<<"$fault"
+  scratch "header-$macro" '## 2.3.4 (2026-03-04)'
+  sed -i "s/^#define QUORLONGCNN_VERSION_$macro $right\$/#define QUORLONGCNN_VERSION_$macro $wrong/" \
+    "$trial/header-$macro/contracts/quorlongcnn_version.h"
+  reject "header-$macro" "QUORLONGCNN_VERSION_$macro is '$wrong'"
 done
-echo "check-release.sh: rejects an Unreleased section, another version, a missing or wrong date" \
-  "and a version header that is not VERSION's"
+[ "$trial_status" = 0 ] &&
+  echo "check-release.sh: rejects an Unreleased section, another version, a missing or wrong" \
+    "date and a version header that is not VERSION's"
+exit "$trial_status"

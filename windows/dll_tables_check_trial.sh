@@ -33,19 +33,12 @@ if ! env -u QUORLONGCNN_UPDATE_EXPORTS bash "$check" "--machine=$machine" \
   echo "DLL tables check trial: the unchanged check fails, so its faults prove nothing"
   exit 1
 fi
+source "$(dirname "$0")/../scripts/check-trial.sh"
 for entry in "${cases[@]}"; do
   IFS='|' read -r name options list imports expected <<<"$entry"
   read -r -a options <<<"$options"
   read -r -a imports <<<"$imports"
-  if env -u QUORLONGCNN_UPDATE_EXPORTS bash "$check" "${options[@]}" "$readobj" "$dll" "$list" \
-    "${imports[@]}" >"$trial/out" 2>&1; then
-    echo "DLL tables check trial ($name): the check passed"
-    exit 1
-  fi
-  if ! grep -qF -- "$expected" "$trial/out"; then
-    cat "$trial/out"
-    echo "DLL tables check trial ($name): the check failed, but does not say '$expected'"
-    exit 1
-  fi
-  echo "DLL tables check trial ($name): fails, saying '$expected'"
+  expect_rejected "DLL tables check trial" "$name" "$expected" env -u QUORLONGCNN_UPDATE_EXPORTS \
+    bash "$check" "${options[@]}" "$readobj" "$dll" "$list" "${imports[@]}"
 done
+exit "$trial_status"
