@@ -25,8 +25,8 @@ namespace {
 using quorlongcnn_testing::FakeStub;
 using quorlongcnn_testing::RecordingEvtCallback;
 
-constexpr int kThreads = 4;
-constexpr int kInstancesPerThread = 50;
+constexpr int kRunnerThreads = 4;
+constexpr int kRunnerInstancesPerThread = 50;
 
 // A host runner on which every thread posts work; each thread writes only its own slot, and the
 // destructor reads them all, wherever it runs.
@@ -46,7 +46,7 @@ class PostingRunner : public base::TaskRunner {
  private:
   std::atomic<int>* destroyed_;
   std::atomic<int>* posts_seen_;
-  int posted_[kThreads] = {};
+  int posted_[kRunnerThreads] = {};
 };
 
 // What one thread owns: its stubs, each keeping the runner it was attached with, and its clients.
@@ -75,7 +75,7 @@ class PerThreadServiceStub : public VLongCnnServiceStub {
 
 TEST(SharedRunner, TheLastReferenceDroppedOnAWorkerSeesEveryThreadsWork) {
   logging::SetMinLogLevel(1);
-  std::vector<ThreadHostSide> sides(kThreads);
+  std::vector<ThreadHostSide> sides(kRunnerThreads);
   CQuorLongCnnProxyService service;
   RefPtr<PerThreadServiceStub> host(new PerThreadServiceStub(&sides));
   ASSERT_TRUE(service.SetServiceStub(host.get()));
@@ -89,13 +89,13 @@ TEST(SharedRunner, TheLastReferenceDroppedOnAWorkerSeesEveryThreadsWork) {
   std::atomic<bool> go{false};
   std::atomic<int> wrong_answers{0};
   std::vector<std::thread> threads;
-  for (int thread = 0; thread < kThreads; ++thread) {
+  for (int thread = 0; thread < kRunnerThreads; ++thread) {
     // Each thread gets a reference of its own, taken here, before it starts.
     threads.emplace_back([&, thread, own = main_reference] {
       while (!go.load()) std::this_thread::yield();
       ThreadHostSide& side = sides[static_cast<std::size_t>(thread)];
-      for (int serial = 0; serial < kInstancesPerThread; ++serial) {
-        const int32_t id = thread * kInstancesPerThread + serial;
+      for (int serial = 0; serial < kRunnerInstancesPerThread; ++serial) {
+        const int32_t id = thread * kRunnerInstancesPerThread + serial;
         auto& client = side.clients.emplace_back(new RecordingEvtCallback("c", nullptr));
         client->key = id;
         const uint32_t handle = (static_cast<uint32_t>(thread) << 16) | serial;
@@ -107,7 +107,7 @@ TEST(SharedRunner, TheLastReferenceDroppedOnAWorkerSeesEveryThreadsWork) {
       // The proxies close here, each taking the registry's lock; the stubs keep their runners.
       for (const RefPtr<FakeStub>& stub : side.stubs) stub->LetGoOfListener();
       ++closed;
-      while (closed.load() < kThreads) std::this_thread::yield();
+      while (closed.load() < kRunnerThreads) std::this_thread::yield();
       // From here on, only the runner's count orders this thread against the others.
       static_cast<PostingRunner*>(own.get())->Post(thread);
       side.stubs.clear();
@@ -121,7 +121,7 @@ TEST(SharedRunner, TheLastReferenceDroppedOnAWorkerSeesEveryThreadsWork) {
 
   EXPECT_EQ(wrong_answers.load(), 0);
   EXPECT_EQ(destroyed.load(), 1);
-  EXPECT_EQ(posts_seen.load(), kThreads);
+  EXPECT_EQ(posts_seen.load(), kRunnerThreads);
   EXPECT_TRUE(ProxyServiceInspector::Registry(service).empty());
   EXPECT_TRUE(service.SetServiceStub(nullptr));
   EXPECT_TRUE(host->HasOneRef());
