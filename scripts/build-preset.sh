@@ -13,5 +13,10 @@ warnings_as_errors=OFF
 if [ "${CI:-}" = true ]; then
   warnings_as_errors=ON
 fi
+# Stages that run side by side (scripts/test.sh) may ask for the same preset: the folder's lock
+# makes the second wait for the first, and then find the folder built.
+mkdir -p build
+exec 9>"build/.$preset.lock"
+flock 9
 cmake --preset "$preset" -DQUORLONGCNN_WARNINGS_AS_ERRORS="$warnings_as_errors" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"

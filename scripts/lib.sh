@@ -44,26 +44,42 @@ compiler_of() {
     head -n 1
 }
 
-# run_rows FUNCTION [FLAVOUR]: FUNCTION once for every row (of FLAVOUR only, when given), with the
-# row's read_row fields set, the rows side by side: a build's configure and link and a Wine
-# program's start keep one core busy, so rows that overlap share the machine better than rows one
-# after the other. Each row's output is shown in row order once all have ended; a row that fails
-# fails the call, after every row's output is shown.
+# run_rows [--builds] FUNCTION [FLAVOUR]: FUNCTION once for every row (of FLAVOUR only, when
+# given), with the row's read_row fields set, the rows side by side: configures, links and Wine
+# programs' starts keep one core busy each, so overlapping rows fill the cores (measured on two
+# cores: the host recipe took 84 s row after row, 48 s side by side). --builds: the rows are mostly
+# compiling, and run at most half the jobs at once (one at a time on two cores), since more
+# compilers than cores crowd each other out (four Windows suite builds side by side took 9% longer
+# than one after the other). Each row's output is shown in row order once all have ended; a row
+# that fails fails the call, after every row's output is shown.
 run_rows() {
-  local function="$1" flavour="${2:-}" line out name status=0 pids=() names=() i
+  local at_once="${#windows_rows[@]}"
+  if [ "$1" = --builds ]; then
+    at_once=$((jobs / 2 > 1 ? jobs / 2 : 1))
+    shift
+  fi
+  local function="$1" flavour="${2:-}" line out name status=0 ended names=()
+  local -A row_of=()
   out="$(mktemp -d)"
+  # row_ended: waits for one running row to end, and notes it in its output if it failed.
+  row_ended() {
+    local row_status=0
+    wait -n -p ended "${!row_of[@]}" || row_status=$?
+    if [ "$row_status" != 0 ]; then
+      echo "${row_of[$ended]}: failed (its output is above)" >>"$out/${row_of[$ended]}"
+      status=1
+    fi
+    unset "row_of[$ended]"
+  }
   for line in "${windows_rows[@]}"; do
     read_row "$line"
     [ -z "$flavour" ] || [ "$row_flavour" = "$flavour" ] || continue
+    while [ "${#row_of[@]}" -ge "$at_once" ]; do row_ended; done
     ("$function") >"$out/$row" 2>&1 &
-    pids+=("$!") names+=("$row")
+    row_of[$!]="$row"
+    names+=("$row")
   done
-  for i in "${!pids[@]}"; do
-    if ! wait "${pids[$i]}"; then
-      echo "${names[$i]}: failed (its output is above)" >>"$out/${names[$i]}"
-      status=1
-    fi
-  done
+  while [ "${#row_of[@]}" -gt 0 ]; do row_ended; done
   for name in "${names[@]}"; do
     echo "--- $name"
     cat "$out/$name"

@@ -80,14 +80,14 @@ once_msvc() {
   echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
 }
 
-# Every row's preset built and its suite run, the rows side by side; then, row by row, what each
-# flavour checks after the suite.
+# Every row's preset built and its suite run (one row at a time on a small machine); then, row by
+# row, what each flavour checks after the suite.
 suite() {
   bash scripts/build-preset.sh "$row_preset"
   ctest --preset "$row_preset"
 }
 start_wine_session
-run_rows suite
+run_rows --builds suite
 declare -A flavour_seen=()
 for line in "${windows_rows[@]}"; do
   read_row "$line"

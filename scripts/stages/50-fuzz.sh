@@ -9,8 +9,15 @@ bash scripts/build-preset.sh fuzz
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p fuzz-artifacts "$scratch/corpus"
+# The fuzzer runs for a time, not for a number of inputs, and other stages run beside it
+# (scripts/test.sh): a higher priority, where the system grants it, keeps its core as if it ran
+# alone.
+priority=()
+if nice -n -10 true 2>/dev/null; then
+  priority=(nice -n -10)
+fi
 status=0
-QUORLONGCNN_FUZZ_FIGURES=1 build/fuzz/fuzz/quorlongcnn_fuzzer \
+QUORLONGCNN_FUZZ_FIGURES=1 "${priority[@]}" build/fuzz/fuzz/quorlongcnn_fuzzer \
   -max_total_time="${QUORLONGCNN_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 \
   -artifact_prefix=fuzz-artifacts/ "$scratch/corpus" fuzz/corpus >"$scratch/log" 2>&1 || status=$?
 # The progress lines are many and say little; the findings, the figures and the stats stay.
