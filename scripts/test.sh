@@ -15,12 +15,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 lanes=(
-  # The stages that run Windows programs, which use the one Wine prefix one at a time. After the
-  # plain Linux build, whose sample host 40-windows.sh compares with the Windows ones.
-  "10-linux.sh 40-windows.sh 75-consumer-windows.sh 76-windows-host.sh"
+  # Every stage that builds for Windows, so that those that run Windows programs use the one Wine
+  # prefix one at a time. After the plain Linux build, whose sample host 40-windows.sh compares
+  # with the Windows ones.
+  "10-linux.sh 27-reproducible.sh 40-windows.sh 75-consumer-windows.sh 76-windows-host.sh"
   # The fuzzer's minute (the stage gives the fuzzer a higher priority, so that it runs as many
-  # inputs as it would alone), then the reproducibility builds, which this lane has room for.
-  "35-valgrind.sh 50-fuzz.sh 27-reproducible.sh"
+  # inputs as it would alone).
+  "35-valgrind.sh 50-fuzz.sh"
 )
 
 bash scripts/install-deps.sh
