@@ -10,8 +10,8 @@
 #     (CMAKE_UNITY_BUILD) stands.
 #   - with clang, GoogleTest's and GoogleMock's headers are precompiled, once for each GROUP of
 #     programs: the first program of a group makes the header and every later one reuses it
-#     (about a quarter less time again). With gcc the header cost about as much to make as it
-#     saved, so gcc builds go without.
+#     (a quarter less time, measured file by file). With gcc the header cost about as much to make
+#     as it saved, so gcc builds go without.
 #
 # Rule: a group holds only programs made alike (by one function, such as quorlongcnn_test()), with
 # the same flags and definitions as its first; and names at namespace scope, anonymous ones too,

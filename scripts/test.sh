@@ -19,8 +19,8 @@ lanes=(
   # prefix one at a time. After the plain Linux build, whose sample host 40-windows.sh compares
   # with the Windows ones.
   "10-linux.sh 27-reproducible.sh 40-windows.sh 75-consumer-windows.sh 76-windows-host.sh"
-  # The fuzzer's minute (the stage gives the fuzzer a higher priority, so that it runs as many
-  # inputs as it would alone).
+  # The fuzzer's minute (the stage gives the fuzzer a higher priority, so that the other lanes do
+  # not take its core).
   "35-valgrind.sh 50-fuzz.sh"
 )
 

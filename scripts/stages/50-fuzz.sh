@@ -10,8 +10,8 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p fuzz-artifacts "$scratch/corpus"
 # The fuzzer runs for a time, not for a number of inputs, and other stages run beside it
-# (scripts/test.sh): a higher priority, where the system grants it, keeps its core as if it ran
-# alone.
+# (scripts/test.sh): a higher priority, where the system grants it, keeps them from taking its
+# core. They still share the caches: on two cores it runs fewer inputs in its minute than alone.
 priority=()
 if nice -n -10 true 2>/dev/null; then
   priority=(nice -n -10)
