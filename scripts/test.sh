@@ -48,14 +48,14 @@ run_lane() {
 
 # show_ended: shows the output of every stage of another lane that has ended since the last call,
 # and fails the run if one failed.
-shown=()
+declare -A shown=()
 show_ended() {
   local result stage
   for result in "$logs"/*.result; do
     [ -e "$result" ] || continue
     stage="$(basename "$result" .result)"
-    printf '%s\n' "${shown[@]}" | grep -qxF "$stage" && continue
-    shown+=("$stage")
+    [ -z "${shown[$stage]:-}" ] || continue
+    shown[$stage]=1
     echo "=== scripts/stages/$stage (beside the main lane)"
     cat "$logs/$stage.log"
     if [ "$(cat "$result")" = failed ]; then
@@ -66,14 +66,14 @@ show_ended() {
   done
 }
 
-in_a_lane=" "
+declare -A in_a_lane=()
 for lane in "${lanes[@]}"; do
   read -r -a stages <<<"$lane"
-  in_a_lane+="${stages[*]:1} "
+  for name in "${stages[@]:1}"; do in_a_lane[$name]=1; done
 done
 for stage in scripts/stages/*.sh; do
   name="$(basename "$stage")"
-  if [[ "$in_a_lane" != *" $name "* ]]; then
+  if [ -z "${in_a_lane[$name]:-}" ]; then
     echo "=== $stage"
     start=$SECONDS
     bash "$stage"
@@ -102,7 +102,7 @@ lane_pids=()
 show_ended
 # A lane that ended without a result for each of its stages (killed, or a stage never started)
 # has not passed.
-for stage in $in_a_lane; do
+for stage in "${!in_a_lane[@]}"; do
   if [ ! -e "$logs/$stage.result" ]; then
     echo "=== scripts/stages/$stage: never ended in its lane" >&2
     exit 1
