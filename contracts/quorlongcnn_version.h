@@ -12,10 +12,10 @@
 /// The major version: the binary interface's, the same as the shared object's SONAME.
 #define QUORLONGCNN_VERSION_MAJOR 1
 /// The minor version: new features, the binary interface unchanged.
-#define QUORLONGCNN_VERSION_MINOR 1
+#define QUORLONGCNN_VERSION_MINOR 2
 /// The patch version: fixes only.
 #define QUORLONGCNN_VERSION_PATCH 0
 /// The whole version, as VERSION holds it: "MAJOR.MINOR.PATCH".
-#define QUORLONGCNN_VERSION_STRING "1.1.0"
+#define QUORLONGCNN_VERSION_STRING "1.2.0"
 
 #endif  // CONTRACTS_QUORLONGCNN_VERSION_H_

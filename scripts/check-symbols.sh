@@ -133,7 +133,7 @@ if find "$root" -name '*.pdb' -o -name '*.debug' | grep -q .; then
 fi
 
 # The debug file of an archived library: named after the file itself, not after a link to it
-# (lib/libquorlongcnn.so.1 is a link to lib/libquorlongcnn.so.1.1.0).
+# (lib/libquorlongcnn.so.1 is a link to lib/libquorlongcnn.so.1.2.0).
 debug_file_of() {
   echo "$symbols/$(dirname "$1")/$(basename "$(realpath "$root/$1")").debug"
 }
