@@ -1,14 +1,17 @@
 # How the module ships: library versions, the install layout, the CMake package, the pkg-config
 # files, the licence and, on Windows, the runtime DLLs a host ships beside ours.
 #
-# Rule: a header goes into QUORLONGCNN_PUBLIC_HEADERS exactly when contracts/quorlongcnn.h
-# reaches it, and contracts/ holds no other header; the module's internal headers (the sinks, the
-# proxy owner) live in proxy/ and never leave the source tree. What is installed is what the
-# README's install table lists, and nothing else.
+# Rule: a header goes into the module's header set exactly when contracts/quorlongcnn.h reaches
+# it, and contracts/ holds no other header; the module's internal headers (the sinks, the proxy
+# owner) live in proxy/ and never leave the source tree. What is installed is what the README's
+# install table lists, and nothing else.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(QUORLONGCNN_PUBLIC_HEADERS
+# The installed headers are each library's header set, laid out under include/ as they lie under
+# the sources (contracts/..., host_base/..., testing_kit/...); the install adds include/ to what
+# the CMake package's targets give their users.
+target_sources(quorlongcnn PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES
   contracts/quorlongcnn.h
   contracts/export.h
   contracts/host_base.h
@@ -22,7 +25,8 @@ set(QUORLONGCNN_PUBLIC_HEADERS
   contracts/task_runner.h
   contracts/task_runner_ref.h)
 # Our own Base library's controls, beyond the host contract: log level and message capture.
-set(QUORLONGCNN_BASE_HEADERS host_base/base_controls.h)
+target_sources(Base PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES
+  host_base/base_controls.h)
 set(QUORLONGCNN_TESTING_HEADERS
   testing_kit/call_trace.h
   testing_kit/counted.h
@@ -56,22 +60,15 @@ if(UNIX AND NOT APPLE)
   set_target_properties(quorlongcnn PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
-foreach(_target quorlongcnn Base)
-  target_include_directories(${_target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-endforeach()
-
 install(TARGETS quorlongcnn Base
   EXPORT QuorLongCnnTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT QuorLongCnnTargets
   NAMESPACE QuorLongCnn::
   DESTINATION ${QUORLONGCNN_CMAKE_DIR})
-foreach(_header IN LISTS QUORLONGCNN_PUBLIC_HEADERS QUORLONGCNN_BASE_HEADERS)
-  get_filename_component(_folder ${_header} DIRECTORY)
-  install(FILES ${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_folder})
-endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QUORLONGCNN_DOC_DIR})
 # The Visual C++ flavour's program databases, where the build makes them (Debug, RelWithDebInfo),
 # beside the DLLs, where debuggers look first; the archives ship them apart.
@@ -92,17 +89,19 @@ set(QUORLONGCNN_INSTALL_TESTING_KIT OFF)
 if(QUORLONGCNN_BUILD_TESTING_KIT AND TARGET quorlongcnn_testing AND NOT TARGET gmock)
   set(QUORLONGCNN_INSTALL_TESTING_KIT ON)
 endif()
+if(TARGET quorlongcnn_testing)
+  target_sources(quorlongcnn_testing PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
+                 FILES ${QUORLONGCNN_TESTING_HEADERS})
+endif()
 if(QUORLONGCNN_INSTALL_TESTING_KIT)
   set_target_properties(quorlongcnn_testing PROPERTIES EXPORT_NAME testing)
-  target_include_directories(quorlongcnn_testing INTERFACE
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   install(TARGETS quorlongcnn_testing
     EXPORT QuorLongCnnTestingTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(EXPORT QuorLongCnnTestingTargets
     NAMESPACE QuorLongCnn::
     DESTINATION ${QUORLONGCNN_CMAKE_DIR})
-  install(FILES ${QUORLONGCNN_TESTING_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/testing_kit)
 endif()
 
 configure_package_config_file(
