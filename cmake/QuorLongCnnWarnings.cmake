@@ -1,7 +1,7 @@
-# Our own targets build with the compiler's full warning set. Turning warnings into errors is an
-# option: our presets and CI switch it on, while a consumer's plain build of a release leaves it
-# off, so a newer compiler's new warning cannot break that build.
-option(QUORLONGCNN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors in our own targets" OFF)
+# Our own targets build with the compiler's full warning set. Warnings become errors only where
+# CMake's own switch, CMAKE_COMPILE_WARNING_AS_ERROR, says so: CI sets it (scripts/build-preset.sh,
+# configure_libraries in scripts/lib.sh, with CI=true), no preset does, so a user's build, or a
+# consumer's plain build of a release, never breaks on a newer compiler's new warning.
 
 # MSVC-like compilers (Visual C++, clang-cl) take their own spellings, and the language options
 # that make them standard C++: strict conformance, a truthful __cplusplus, and standard exception
@@ -19,15 +19,9 @@ function(quorlongcnn_strict target)
       target_compile_options(${target} PRIVATE
         -Wshadow-all -Wconversion -Wunreachable-code-aggressive -Wconditional-uninitialized)
     endif()
-    if(QUORLONGCNN_WARNINGS_AS_ERRORS)
-      target_compile_options(${target} PRIVATE /WX)
-    endif()
     return()
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  if(QUORLONGCNN_WARNINGS_AS_ERRORS)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
 endfunction()
 
 # Only the pinned surface leaves a library: everything else is hidden.

@@ -74,7 +74,11 @@ else()
     include(FetchContent)
     set(INSTALL_GTEST OFF)
     FetchContent_Declare(GTest SOURCE_DIR /usr/src/googletest OVERRIDE_FIND_PACKAGE)
+    # CI's warnings as errors (CMAKE_COMPILE_WARNING_AS_ERROR) are for our own sources, not for
+    # the tool's.
+    set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
     FetchContent_MakeAvailable(GTest)
+    unset(CMAKE_COMPILE_WARNING_AS_ERROR)
   endif()
 endif()
 

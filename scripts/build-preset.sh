@@ -18,5 +18,5 @@ fi
 mkdir -p build
 exec 9>"build/.$preset.lock"
 flock 9
-cmake --preset "$preset" -DQUORLONGCNN_WARNINGS_AS_ERRORS="$warnings_as_errors" >/dev/null
+cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR:BOOL="$warnings_as_errors" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
