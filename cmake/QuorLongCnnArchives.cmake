@@ -5,27 +5,25 @@
 #
 # Rule: an archive holds exactly the install tree, its debug information aside, so it is used like
 # an install prefix (unpacked anywhere: the CMake package and the .pc files find their folder from
-# where they lie). A flavour of the build names its own archive; nothing here knows one Windows
-# flavour from another beyond that name.
+# where they lie). A row of the build names its own archive; nothing here knows one Windows row
+# from another.
+
+# A row of the Windows matrix names its archive (its preset's QUORLONGCNN_PACKAGE_FLAVOUR, as do the
+# Windows-only presets). A build of no preset names it after its compiler's target: the
+# architecture as the compiler reports it (Visual C++ and clang-cl: X86, x64, ARM64; otherwise
+# the toolchain's CMAKE_SYSTEM_PROCESSOR), then the flavour; the clang-cl cross build's DLLs carry
+# stand-ins for Microsoft's runtime and say "check", so that they never pass for DLLs that ship.
 if(WIN32)
-  # Visual C++ names the target by its pointer size: on Windows, CMAKE_SYSTEM_PROCESSOR is the
-  # building machine's processor even for a Win32 build.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(_quorlongcnn_msvc_arch x86)
-  else()
-    set(_quorlongcnn_msvc_arch x64)
+  set(_quorlongcnn_arch "${CMAKE_CXX_COMPILER_ARCHITECTURE_ID}")
+  if(NOT _quorlongcnn_arch)
+    set(_quorlongcnn_arch "${CMAKE_SYSTEM_PROCESSOR}")
   endif()
-  if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC" AND QUORLONGCNN_MSVC_CROSS_DIR)
-    # Cross-built here with stand-ins for Microsoft's runtime: for checking, never for shipping.
-    set(_quorlongcnn_flavour "windows-${_quorlongcnn_msvc_arch}-msvc-check")
-  elseif(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
-    set(_quorlongcnn_flavour "windows-${_quorlongcnn_msvc_arch}-msvc")
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    # 64-bit archives of both flavours say x64, as Windows does; the 32-bit mingw archive keeps
-    # its processor's name (i686).
-    set(_quorlongcnn_flavour "windows-x64-mingw")
+  if(MSVC AND QUORLONGCNN_MSVC_CROSS_DIR)
+    set(_quorlongcnn_flavour "windows-${_quorlongcnn_arch}-msvc-check")
+  elseif(MSVC)
+    set(_quorlongcnn_flavour "windows-${_quorlongcnn_arch}-msvc")
   else()
-    set(_quorlongcnn_flavour "windows-${CMAKE_SYSTEM_PROCESSOR}-mingw")
+    set(_quorlongcnn_flavour "windows-${_quorlongcnn_arch}-mingw")
   endif()
   set(_quorlongcnn_generator ZIP)
 else()
@@ -34,7 +32,7 @@ else()
 endif()
 string(TOLOWER "${_quorlongcnn_flavour}" _quorlongcnn_flavour)
 set(QUORLONGCNN_PACKAGE_FLAVOUR "${_quorlongcnn_flavour}" CACHE STRING
-    "The archive's flavour, the last part of its name (a second Windows flavour sets its own)")
+    "The archive's flavour, the last part of its name (each Windows row's preset sets its own)")
 
 set(CPACK_GENERATOR ${_quorlongcnn_generator})
 set(CPACK_PACKAGE_NAME quorlongcnn)
@@ -60,4 +58,4 @@ set(CPACK_QUORLONGCNN_OBJDUMP "${CMAKE_OBJDUMP}")
 include(CPack)
 unset(_quorlongcnn_flavour)
 unset(_quorlongcnn_generator)
-unset(_quorlongcnn_msvc_arch)
+unset(_quorlongcnn_arch)

@@ -4,6 +4,10 @@
 # Its DLLs are for the checks run here, never for shipping.
 set(QUORLONGCNN_MSVC_CROSS_ARCH x86_64)
 set(QUORLONGCNN_MSVC_CROSS_PROCESSOR AMD64)
+# The import libraries' machine, as llvm-dlltool names it; one calling convention, no decorated
+# C names.
+set(QUORLONGCNN_MSVC_CROSS_DLLTOOL_MACHINE i386:x86-64)
+set(QUORLONGCNN_MSVC_CROSS_STDCALL_DECORATED OFF)
 set(QUORLONGCNN_WINE_DLLS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
 set(QUORLONGCNN_WINE_NAMES wine64 wine)
 include(${CMAKE_CURRENT_LIST_DIR}/msvc-cross/toolchain.cmake)

@@ -71,13 +71,14 @@ if [ "$windows" = 1 ]; then
   expect bin/quorlongcnn.dll bin/Base.dll
   expect_none include/testing_kit lib/pkgconfig/quorlongcnn-testing.pc
   [ "$msvc" = 1 ] && expect lib/quorlongcnn.lib lib/Base.lib
-  # Every DLL is built for the archive's machine.
-  machine="PE32 executable*(DLL)*Intel*" image="PE32 DLL for Intel 80386"
-  if [ "$(fact CMAKE_CXX_SIZEOF_DATA_PTR)" = 8 ]; then
-    machine="PE32+ executable*(DLL)*x86-64*" image="PE32+ DLL for x86-64"
-  fi
+  # Every DLL is built for the machine of the build's row (its preset's QUORLONGCNN_MACHINE), as
+  # the PE header names it.
+  machine="$(sed -n 's/^QUORLONGCNN_MACHINE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+  [ -n "$machine" ] || fail "its build names no machine (QUORLONGCNN_MACHINE): it is no row's"
+  readobj="$(command -v llvm-readobj-19 || command -v llvm-readobj)"
   for dll in "$root"/bin/*.dll; do
-    [[ "$(file -b "$dll")" == $machine ]] || fail "$(basename "$dll") is not a $image"
+    "$readobj" --file-headers "$dll" | grep -q "^ *Machine: IMAGE_FILE_MACHINE_$machine " ||
+      fail "$(basename "$dll") is not built for machine $machine"
   done
   # Every DLL that a DLL of the archive imports is in the archive, or is the system's own (for
   # the Visual C++ flavour also Microsoft's C++ support runtime, which the host ships).

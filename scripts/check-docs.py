@@ -20,7 +20,9 @@
 Usage: check-docs.py [ROOT] (the repository by default). Rule: it only reads; it never changes a
 page.
 """
+import functools
 import re
+import subprocess
 import sys
 from pathlib import Path
 
@@ -105,13 +107,18 @@ def commands(block):
     return result
 
 
+@functools.cache
 def row_pages():
-    """The names that the pages give the Windows rows (windows/flavours.txt, fourth column)."""
-    rows = ROOT / "windows" / "flavours.txt"
-    if not rows.is_file():
+    """The names that the pages give the Windows rows: each row preset's QUORLONGCNN_PAGE, as
+    scripts/lib.sh reads the rows from the presets."""
+    lib = ROOT / "scripts" / "lib.sh"
+    if not lib.is_file():
         return []
-    return [line.split()[3] for line in rows.read_text().split("\n")
-            if line.strip() and not line.startswith("#")]
+    listed = subprocess.run(
+        ["bash", "-c", 'source "$1"; for entry in "${windows_rows[@]}"; do read_row "$entry"; '
+         'echo "$row_page"; done', "row_pages", str(lib)],
+        check=True, capture_output=True, text=True)
+    return listed.stdout.split()
 
 
 def extracts(stage_text, page, block_name):

@@ -1,6 +1,6 @@
 # Sourced by the stages and scripts: what each of them would otherwise write out again. The
 # parallel jobs, the "libraries only, Release" configure, a copy of the sources, and the Windows
-# rows of windows/flavours.txt.
+# rows, which are the configure presets of CMakePresets.json that name a row (QUORLONGCNN_ROW).
 #
 # Rule: a stage that needs a fact of a Windows flavour or architecture reads it from its row
 # (read_row); it never names a flavour's toolchain, preset or records folder itself.
@@ -9,13 +9,14 @@ jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 
 # configure_libraries SOURCE_DIR BUILD_DIR [CMAKE_ARGUMENT...]: the module and Base alone, Release,
-# warnings as errors (our own builds, with the pinned toolchains), no tests, sample host or test
-# kit. Later arguments override these, as on any cmake command line.
+# warnings as errors in CI (CI=true: our own builds, with the pinned toolchains), no tests, sample
+# host or test kit. Later arguments override these, as on any cmake command line.
 configure_libraries() {
-  local sources="$1" build="$2"
+  local sources="$1" build="$2" warnings_as_errors=OFF
   shift 2
+  [ "${CI:-}" = true ] && warnings_as_errors=ON
   cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUORLONGCNN_WARNINGS_AS_ERRORS=ON -DQUORLONGCNN_BUILD_TESTS=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR="$warnings_as_errors" -DQUORLONGCNN_BUILD_TESTS=OFF \
     -DQUORLONGCNN_BUILD_SAMPLE_HOST=OFF -DQUORLONGCNN_BUILD_TESTING_KIT=OFF "$@" >/dev/null
 }
 
@@ -26,16 +27,36 @@ copy_sources() {
     tar --null --files-from=- --ignore-failed-read -cf -) | tar -xf - -C "$1"
 }
 
-# The Windows rows, one line each: ROW PRESET TOOLCHAIN PAGE ARCHIVE (windows/flavours.txt says
-# what each column is).
-mapfile -t windows_rows < <(grep -v -e '^#' -e '^[[:space:]]*$' \
-  "$quorlongcnn_sources/windows/flavours.txt")
+# The Windows rows: the names of the configure presets that CMake lists here and that name a row,
+# in the presets' order. Each row's facts are its preset's cache variables, as CMake resolves them
+# (cmake --preset NAME -N), kept in windows_row_facts: cmake/QuorLongCnnRow.cmake says what each
+# one is.
+windows_rows=()
+declare -A windows_row_facts=()
+while read -r preset; do
+  facts="$(cd "$quorlongcnn_sources" && cmake --preset "$preset" -N)"
+  if grep -q '^  QUORLONGCNN_ROW=' <<<"$facts"; then
+    windows_rows+=("$preset")
+    windows_row_facts[$preset]="$facts"
+  fi
+done < <(cd "$quorlongcnn_sources" && cmake --list-presets | sed -n 's/^  "\([^"]*\)".*/\1/p')
+unset preset facts
 
-# read_row LINE: sets row, row_flavour (mingw, msvc), row_arch (x86, x64), row_preset,
-# row_toolchain (relative to the sources), row_page and row_archive from one line of windows_rows.
+# read_row PRESET: sets, from one entry of windows_rows, row (its name, FLAVOUR-ARCH), row_flavour
+# (mingw, msvc), row_arch (x86, x64), row_machine (the DLLs' machine as their PE header names it:
+# I386, AMD64), row_preset, row_toolchain (relative to the sources), row_records (the records
+# folder, relative to the sources), row_page (its name in docs/windows-host.md) and row_archive
+# (the last part of its archive's name).
 read_row() {
-  read -r row row_preset row_toolchain row_page row_archive <<<"$1"
-  row_flavour="${row%%-*}" row_arch="${row#*-}"
+  local facts="${windows_row_facts[$1]}"
+  # row_fact NAME: the value of one cache variable of the preset.
+  row_fact() { sed -n "s/^  $1\(:[A-Z]*\)\?=\"\(.*\)\"\$/\2/p" <<<"$facts"; }
+  row="$(row_fact QUORLONGCNN_ROW)" row_preset="$1"
+  row_flavour="$(row_fact QUORLONGCNN_FLAVOUR)" row_arch="${row#*-}"
+  row_machine="$(row_fact QUORLONGCNN_MACHINE)" row_records="$(row_fact QUORLONGCNN_RECORDS)"
+  row_page="$(row_fact QUORLONGCNN_PAGE)" row_archive="$(row_fact QUORLONGCNN_PACKAGE_FLAVOUR)"
+  row_toolchain="$(row_fact CMAKE_TOOLCHAIN_FILE)"
+  row_toolchain="${row_toolchain#"$quorlongcnn_sources/"}"
 }
 
 # compiler_of BUILD_DIR: the C++ compiler that CMake found for a configured build tree.

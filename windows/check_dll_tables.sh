@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# check_dll_tables.sh --machine=x86|x64 --decoration=mingw|msvc [--base-imports=LIST] READOBJ DLL
+# check_dll_tables.sh --machine=MACHINE --decoration=mingw|msvc [--base-imports=LIST] READOBJ DLL
 #                     EXPORT_LIST ALLOWED_IMPORT...
 #
 # Checks one built DLL of either Windows flavour against what hosts rely on, reading its tables
-# with llvm-readobj (READOBJ): a PE32 DLL for Intel 80386 (x64: a PE32+ DLL for x86-64 with an
-# exception directory); an export table exactly as committed in EXPORT_LIST (sorted), every name
+# with llvm-readobj (READOBJ): a DLL whose PE header names MACHINE (the row's machine: I386,
+# AMD64), with an exception directory on every machine but I386, which alone does not unwind by
+# tables; an export table exactly as committed in EXPORT_LIST (sorted), every name
 # decorated as the flavour's compiler decorates C++ names (mingw: the GNU C++ ABI's "_Z", msvc:
 # Microsoft's "?"); imports from no DLL outside ALLOWED_IMPORT (compared without regard to case,
 # as Windows does); and, with --base-imports, the names imported from Base.dll exactly as committed
@@ -15,7 +16,7 @@ set -euo pipefail
 machine="" decoration="" base_import_list=""
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
-    --machine=x86 | --machine=x64) machine="${1#--machine=}" ;;
+    --machine=?*) machine="${1#--machine=}" ;;
     --decoration=mingw) decoration='_Z' ;;
     --decoration=msvc) decoration='?' ;;
     --base-imports=*) base_import_list="${1#--base-imports=}" ;;
@@ -24,7 +25,7 @@ while [[ "${1:-}" == --* ]]; do
   shift
 done
 if [ -z "$machine" ] || [ -z "$decoration" ] || [ $# -lt 4 ]; then
-  echo "usage: check_dll_tables.sh --machine=x86|x64 --decoration=mingw|msvc" \
+  echo "usage: check_dll_tables.sh --machine=MACHINE --decoration=mingw|msvc" \
     "[--base-imports=LIST] READOBJ DLL EXPORT_LIST ALLOWED_IMPORT..." >&2
   exit 2
 fi
@@ -34,22 +35,17 @@ allowed_imports=("$@")
 name="$(basename "$dll")"
 failed=0
 
-# `file` has written the machine as "Intel 80386" and, in later versions, as "Intel i386".
-kind="$(file -b "$dll")"
-if [ "$machine" = x64 ]; then
-  image="PE32+ DLL for x86-64"
-  [[ "$kind" == "PE32+ executable"*"(DLL)"*"x86-64"* ]] || kind_wrong=1
-else
-  image="PE32 DLL for Intel 80386"
-  [[ "$kind" == "PE32 executable"*"(DLL)"* && "$kind" =~ Intel\ (80386|i386) ]] || kind_wrong=1
-fi
-if [ -n "${kind_wrong:-}" ]; then
-  echo "$name: not a $image: $kind"
-  failed=1
-fi
-
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The machine and the DLL flag, as the PE header says them.
+"$readobj" --file-headers "$dll" >"$work/headers"
+image="DLL for machine $machine"
+built_machine="$(sed -n 's/^ *Machine: IMAGE_FILE_MACHINE_\([A-Z0-9]*\).*/\1/p' "$work/headers")"
+if [ "$built_machine" != "$machine" ] || ! grep -q 'IMAGE_FILE_DLL' "$work/headers"; then
+  echo "$name: not a $image: the header names machine ${built_machine:-none}" \
+    "$(grep -q IMAGE_FILE_DLL "$work/headers" && echo "(a DLL)" || echo "(not a DLL)")"
+  failed=1
+fi
 "$readobj" --coff-exports "$dll" | sed -n 's/^  Name: //p' | LC_ALL=C sort >"$work/exports"
 "$readobj" --coff-imports "$dll" >"$work/imports.txt"
 sed -n 's/^  Name: //p' "$work/imports.txt" >"$work/import_dlls"
@@ -57,11 +53,10 @@ awk '/^  Name: / { dll = tolower(substr($0, 9)) }
      dll == "base.dll" && /^  Symbol: / { sub(/^  Symbol: /, ""); sub(/ \([0-9]+\)$/, ""); print }' \
   "$work/imports.txt" | LC_ALL=C sort >"$work/base_imports"
 
-# x64 unwinds by tables: Windows finds a function's unwind data only through the image's exception
-# directory (.pdata), and an exception or a debugger's stack walk through a DLL without one fails.
-# Wine is more forgiving, so the directory is checked here.
-if [ "$machine" = x64 ] &&
-  ! "$readobj" --file-headers "$dll" | grep -qE '^ *ExceptionTableSize: 0x0*[1-9A-Fa-f]'; then
+# Every machine but I386 unwinds by tables: Windows finds a function's unwind data only through
+# the image's exception directory (.pdata), and an exception or a debugger's stack walk through a
+# DLL without one fails. Wine is more forgiving, so the directory is checked here.
+if [ "$machine" != I386 ] && ! grep -qE '^ *ExceptionTableSize: 0x0*[1-9A-Fa-f]' "$work/headers"; then
   echo "$name: no exception directory (.pdata): Windows could not unwind through it"
   failed=1
 fi

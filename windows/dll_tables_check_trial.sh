@@ -11,8 +11,9 @@ allowed=("$@")
 check="$(dirname "$0")/check_dll_tables.sh"
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
-other_machine=x64 other_decoration=msvc
-[ "$machine" = x64 ] && other_machine=x86
+# Any machine but the DLL's: I386, or AMD64 for an I386 DLL.
+other_machine=I386 other_decoration=msvc
+[ "$machine" = I386 ] && other_machine=AMD64
 [ "$decoration" = msvc ] && other_decoration=mingw
 tail -n +2 "$exports" >"$trial/one-export-lost"
 lost_export="$(head -n 1 "$exports")"
@@ -22,7 +23,7 @@ mapfile -t fewer_allowed < <(printf '%s\n' "${allowed[@]}" | grep -vixF -- "$dro
 
 # case: the check's arguments, then what its output must hold
 cases=(
-  "machine|--machine=$other_machine --decoration=$decoration|$exports|${allowed[*]}|not a PE32"
+  "machine|--machine=$other_machine --decoration=$decoration|$exports|${allowed[*]}|not a DLL for machine $other_machine"
   "decoration|--machine=$machine --decoration=$other_decoration|$exports|${allowed[*]}|without the decoration"
   "export lost|--machine=$machine --decoration=$decoration|$trial/one-export-lost|${allowed[*]}|+$lost_export"
   "import not allowed|--machine=$machine --decoration=$decoration|$exports|${fewer_allowed[*]}|imports $dropped_import, which is not among"

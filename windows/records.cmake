@@ -1,41 +1,25 @@
-# The DLLs' records, the same checks for every row of windows/flavours.txt: the export tables and
-# the names the module imports from Base.dll (windows/check_dll_tables.sh, decorated as the row's
-# flavour decorates C++ names), the layout table of the pinned classes
-# (windows/check_layout_table.sh), and both checks tried on faults of their own. Included by the
-# flavours' test folders (windows/ and windows/msvc/), which name the runtime DLLs their DLLs may
-# import.
+# The DLLs' records, the same checks for every Windows row: the export tables and the names the
+# module imports from Base.dll (windows/check_dll_tables.sh, decorated as the row's flavour
+# decorates C++ names), the layout table of the pinned classes (windows/check_layout_table.sh),
+# and both checks tried on faults of their own. Included by the flavours' test folders (windows/
+# and windows/msvc/), which name the runtime DLLs their DLLs may import.
 #
-# Rule: what differs between rows comes from the row (its name: FLAVOUR-ARCH, its records:
-# abi/ROW/); a build whose toolchain file is no row's (a host's own) checks no records.
-
-# The row whose toolchain file configured this build, or none.
-set(QUORLONGCNN_FLAVOUR_ROW "")
-if(CMAKE_TOOLCHAIN_FILE)
-  file(REAL_PATH "${CMAKE_TOOLCHAIN_FILE}" _toolchain BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
-  file(STRINGS ${PROJECT_SOURCE_DIR}/windows/flavours.txt _rows REGEX "^[^#]")
-  foreach(_row IN LISTS _rows)
-    string(REGEX MATCHALL "[^ ]+" _columns "${_row}")
-    list(GET _columns 0 _name)
-    list(GET _columns 2 _row_toolchain)
-    file(REAL_PATH "${_row_toolchain}" _row_toolchain BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
-    if(_row_toolchain STREQUAL _toolchain)
-      set(QUORLONGCNN_FLAVOUR_ROW ${_name})
-    endif()
-  endforeach()
-endif()
+# Rule: what differs between rows comes from the row's facts, which its configure preset gives
+# (cmake/QuorLongCnnRow.cmake: flavour, machine, records folder); a build of no row's preset (a
+# host's own) checks no records.
 
 # quorlongcnn_windows_records(MODULE_IMPORTS DLL... BASE_IMPORTS DLL... [LAYOUT_FLAGS FLAG...]):
 # the record checks of this build's row, the DLLs allowed to import what is named.
 function(quorlongcnn_windows_records)
   cmake_parse_arguments(PARSE_ARGV 0 _arg "" "" "MODULE_IMPORTS;BASE_IMPORTS;LAYOUT_FLAGS")
-  if(NOT QUORLONGCNN_FLAVOUR_ROW)
-    message(STATUS "QuorLongCnn: the DLLs' records are not checked: the toolchain file is no "
-                   "row's of windows/flavours.txt")
+  if(NOT QUORLONGCNN_ROW)
+    message(STATUS "QuorLongCnn: the DLLs' records are not checked: the build was configured "
+                   "without a row's preset (CMakePresets.json)")
     return()
   endif()
-  string(REGEX REPLACE "-.*" "" _flavour ${QUORLONGCNN_FLAVOUR_ROW})
-  string(REGEX REPLACE ".*-" "" _machine ${QUORLONGCNN_FLAVOUR_ROW})
-  set(_records ${PROJECT_SOURCE_DIR}/abi/${QUORLONGCNN_FLAVOUR_ROW})
+  set(_flavour ${QUORLONGCNN_FLAVOUR})
+  set(_machine ${QUORLONGCNN_MACHINE})
+  set(_records ${PROJECT_SOURCE_DIR}/${QUORLONGCNN_RECORDS})
   set(_windows ${PROJECT_SOURCE_DIR}/windows)
   find_program(QUORLONGCNN_READOBJ NAMES llvm-readobj-19 llvm-readobj REQUIRED)
   set(_tables bash ${_windows}/check_dll_tables.sh --machine=${_machine} --decoration=${_flavour})

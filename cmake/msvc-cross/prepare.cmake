@@ -5,12 +5,12 @@
 function(quorlongcnn_prepare_msvc_cross)
   set(_cross ${QUORLONGCNN_MSVC_CROSS_DIR})
   file(MAKE_DIRECTORY ${_cross}/include ${_cross}/lib ${_cross}/obj)
-  # The toolchain's target decides the machine (cmake/msvc-x64-clang.cmake builds for x64). x64
-  # has one calling convention and no decorated C names; i386 decorates __stdcall names (@N).
-  if(CMAKE_CXX_COMPILER_TARGET MATCHES "^x86_64")
-    set(_machine i386:x86-64)
-  else()
-    set(_machine i386)
+  # The architecture's toolchain file names the import libraries' machine, and says whether its
+  # __stdcall names are decorated (@N): 32-bit x86 decorates them, the others have one calling
+  # convention and no decorated C names.
+  set(_machine ${QUORLONGCNN_MSVC_CROSS_DLLTOOL_MACHINE})
+  if(NOT _machine)
+    message(FATAL_ERROR "The toolchain file names no QUORLONGCNN_MSVC_CROSS_DLLTOOL_MACHINE")
   endif()
 
   # libc++ as installed is configured for Linux. Here it runs on Windows threads, brings its own
@@ -45,7 +45,7 @@ function(quorlongcnn_prepare_msvc_cross)
         endif()
       endforeach()
       set(_def ${_cross_source}/${_dll}.def)
-      if(_machine STREQUAL "i386:x86-64")
+      if(NOT QUORLONGCNN_MSVC_CROSS_STDCALL_DECORATED)
         file(READ ${_def} _listed_def)
         string(REGEX REPLACE "@[0-9]+" "" _listed_def "${_listed_def}")
         set(_def ${_cross}/obj/${_dll}.def)
@@ -53,7 +53,7 @@ function(quorlongcnn_prepare_msvc_cross)
       endif()
     else()
       # vcruntime140's one __stdcall function, which clang calls by its decorated name.
-      if(_machine STREQUAL "i386")
+      if(QUORLONGCNN_MSVC_CROSS_STDCALL_DECORATED)
         list(TRANSFORM _names REPLACE "^_CxxThrowException$" "_CxxThrowException@8")
       endif()
       list(JOIN _names "\n" _lines)

@@ -2,8 +2,10 @@
 # (clang-cl) with lld-link, both from LLVM 19, against Wine's built-in DLLs of the architecture.
 # Included by cmake/msvc-i686-clang.cmake and cmake/msvc-x64-clang.cmake, which set first the
 # architecture's facts: QUORLONGCNN_MSVC_CROSS_ARCH (the target's first part, i686 or x86_64),
-# QUORLONGCNN_MSVC_CROSS_PROCESSOR (as Visual C++ names it), QUORLONGCNN_WINE_DLLS (Wine's built-in
-# DLLs of the architecture) and QUORLONGCNN_WINE_NAMES.
+# QUORLONGCNN_MSVC_CROSS_PROCESSOR (as Visual C++ names it), QUORLONGCNN_MSVC_CROSS_DLLTOOL_MACHINE
+# and QUORLONGCNN_MSVC_CROSS_STDCALL_DECORATED (the import libraries' machine, and whether its
+# __stdcall names carry @N), QUORLONGCNN_WINE_DLLS (Wine's built-in DLLs of the architecture) and
+# QUORLONGCNN_WINE_NAMES.
 #
 # Debian ships no Microsoft C or C++ runtime, so this file assembles a stand-in environment in the
 # build tree at configure time, and nothing of it ever enters a real Visual C++ build:

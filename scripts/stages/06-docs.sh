@@ -9,14 +9,18 @@ cd "$(dirname "$0")/../.."
 # First the link, command and block checker itself, on a small tree with one fault of each kind.
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
-mkdir -p "$trial/docs" "$trial/scripts/stages" "$trial/.ci" "$trial/windows"
+mkdir -p "$trial/docs" "$trial/scripts/stages" "$trial/.ci"
 echo 'bash scripts/test.sh' >"$trial/.ci/run"
 echo 'for stage in scripts/stages/*.sh; do bash "$stage"; done' >"$trial/scripts/test.sh"
 echo 'make all' >"$trial/scripts/stages/10-build.sh"
 echo 'true' >"$trial/scripts/stages/20-undescribed.sh"
 # A stage that runs a page's blocks for each Windows row, by the row's name on the page: the block
-# of the one row is taken, the block of a name that is no row's is not.
-echo 'w-x1 preset toolchain row-one archive' >"$trial/windows/flavours.txt"
+# of the one row (a preset with its page's name, read by scripts/lib.sh) is taken, the block of a
+# name that is no row's is not.
+cp scripts/lib.sh "$trial/scripts/"
+printf '%s\n' '{"version": 6, "configurePresets": [{"name": "row-preset", "binaryDir": "b",' \
+  '"cacheVariables": {"QUORLONGCNN_ROW": "w-x1", "QUORLONGCNN_PAGE": "row-one"}}]}' \
+  >"$trial/CMakePresets.json"
 printf '%s\n' 'source scripts/page-blocks.sh' 'page=docs/host.md' 'run_row_block build' \
   >"$trial/scripts/stages/30-host.sh"
 printf '%s\n' '# Host' '<!-- begin row-one-build -->' '```sh' 'make row-one' '```' \

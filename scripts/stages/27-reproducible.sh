@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The same commit built twice, optimised, from two copies of the sources in different folders (the
 # build tree inside the sources once, beside them once), natively and for every Windows row
-# (windows/flavours.txt): the module and the Base library must come out byte for byte the same.
+# (the row presets of CMakePresets.json): the module and the Base library must come out byte for byte the same.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every Windows row of windows/flavours.txt in turn: its preset cross-built (Debug), its whole
+# Every Windows row (the row presets of CMakePresets.json) in turn: its preset cross-built (Debug), its whole
 # suite with its records (the DLLs' tables and the layout table against abi/ROW/) run by ctest
 # under Wine (one session for every row, in the presets' prefix), then what its flavour checks
 # after the suite. Last, for the

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # A Windows host team's recipe (docs/windows-host.md), every block run as it stands there, for
-# every Windows row (windows/flavours.txt): the Release install and its archive, the archive
+# every Windows row (the row presets of CMakePresets.json): the Release install and its archive, the archive
 # unpacked and used as a host team would (scripts/check-archive.sh: the one place where a Windows
 # archive is checked), then the team's own program (the front page's CMakeLists.txt) found through
 # CMAKE_PREFIX_PATH, built and run under Wine with the prefix's DLLs beside it: our
 # host-and-client program, and the host guide's smallest host (with the page's raised log level in
 # the Visual C++ check flavour, which aborts without it). /src/quorlongcnn and the /opt prefixes
 # become folders of a scratch tree. A row that the page does not show yet follows the blocks of
-# its flavour's first row, with that row's toolchain file, build folder and prefix replaced by its
-# own, as a host team would for a new architecture.
+# its flavour's first row, with that row's preset, toolchain file, build folder and prefix replaced
+# by its own, as a host team would for a new architecture.
 # Then the archive names of the builds that CI does not install: a Debug build's archive never
 # takes the Release archive's name.
 set -euo pipefail
@@ -55,7 +55,8 @@ row_block() {
     page_block "$page" "$row_page-$1"
     return
   fi
-  page_paths=("$template_toolchain=$row_toolchain" "windows-$template_page=windows-$row_page"
+  page_paths=("--preset $template_preset =--preset $row_preset "
+    "$template_toolchain=$row_toolchain" "windows-$template_page=windows-$row_page"
     "/opt/quorlongcnn-$template_page=/opt/quorlongcnn-$row_page" "${page_paths[@]}")
   mv "$(page_block "$page" "$template_page-$1")" "$page_work/$row_page-$1.block"
   echo "$page_work/$row_page-$1.block"
@@ -142,6 +143,7 @@ recipe() {
   local host="$page_work/$row_page-host" prefix="$page_work/opt-$row_page" archive file
   local template_page="${template_pages[$row_flavour]}"
   local template_toolchain="${template_toolchains[$row_flavour]}"
+  local template_preset="${template_presets[$row_flavour]}"
   run_row_block install "$page_work/src"
   for file in bin/quorlongcnn.dll bin/Base.dll lib/cmake/QuorLongCnn/QuorLongCnnConfig.cmake \
     share/doc/quorlongcnn/html/index.html; do
@@ -186,12 +188,12 @@ copy_sources "$page_work/src"
 guide_output="$(page_block docs/host-guide.md smallest-host-output)"
 # The first row of each flavour: its blocks stand in for a row that the page does not show, and
 # the flavour's once_ check runs with it.
-declare -A first_rows=() template_pages=() template_toolchains=()
+declare -A first_rows=() template_pages=() template_toolchains=() template_presets=()
 for line in "${windows_rows[@]}"; do
   read_row "$line"
   if [ -z "${first_rows[$row_flavour]:-}" ]; then
     first_rows[$row_flavour]="$row" template_pages[$row_flavour]="$row_page"
-    template_toolchains[$row_flavour]="$row_toolchain"
+    template_toolchains[$row_flavour]="$row_toolchain" template_presets[$row_flavour]="$row_preset"
   fi
 done
 run_rows recipe
