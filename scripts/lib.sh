@@ -31,16 +31,19 @@ copy_sources() {
 # in the presets' order. Each row's facts are its preset's cache variables, as CMake resolves them
 # (cmake --preset NAME -N), kept in windows_row_facts: cmake/QuorLongCnnRow.cmake says what each
 # one is.
-windows_rows=()
-declare -A windows_row_facts=()
-while read -r preset; do
-  facts="$(cd "$quorlongcnn_sources" && cmake --preset "$preset" -N)"
-  if grep -q '^  QUORLONGCNN_ROW=' <<<"$facts"; then
-    windows_rows+=("$preset")
-    windows_row_facts[$preset]="$facts"
-  fi
-done < <(cd "$quorlongcnn_sources" && cmake --list-presets | sed -n 's/^  "\([^"]*\)".*/\1/p')
-unset preset facts
+list_windows_rows() {
+  local preset facts
+  windows_rows=()
+  declare -gA windows_row_facts=()
+  while read -r preset; do
+    facts="$(cd "$quorlongcnn_sources" && cmake --preset "$preset" -N)"
+    if grep -q '^  QUORLONGCNN_ROW=' <<<"$facts"; then
+      windows_rows+=("$preset")
+      windows_row_facts[$preset]="$facts"
+    fi
+  done < <(cd "$quorlongcnn_sources" && cmake --list-presets | sed -n 's/^  "\([^"]*\)".*/\1/p')
+}
+list_windows_rows
 
 # read_row PRESET: sets, from one entry of windows_rows, row (its name, FLAVOUR-ARCH), row_flavour
 # (mingw, msvc), row_arch (x86, x64), row_machine (the DLLs' machine as their PE header names it:
