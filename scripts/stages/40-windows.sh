@@ -58,7 +58,7 @@ once_mingw() {
 # chosen by whoever configures stands (here the debug DLL runtime, /MDd).
 once_msvc() {
   local alone="$PWD/build/$row_preset-toolchain-only" chosen="$PWD/build/$row_preset-runtime-choice"
-  local part
+  local part name
   rm -rf "$alone" "$chosen"
   cmake -S . -B "$alone" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/$row_toolchain" >"$alone.log"
   for part in "the test kit" "the sample host"; do
@@ -69,6 +69,18 @@ once_msvc() {
   done
   cmake --build "$alone" >/dev/null
   grep "QuorLongCnn: " "$alone.log"
+  # A build of no row's preset checks no records, and names its archive after its compiler's
+  # target, which Visual C++ names as the row does.
+  if grep -q ' records_' <<<"$(ctest --test-dir "$alone" -N)"; then
+    echo "configured with the toolchain file alone, the build checks a row's records" >&2
+    exit 1
+  fi
+  name="$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$alone/CPackConfig.cmake")"
+  if [ "$name" != "quorlongcnn-$(head -n 1 VERSION)-$row_archive-debug" ]; then
+    echo "configured with the toolchain file alone, the archive is named $name" >&2
+    exit 1
+  fi
+  echo "the toolchain file alone: no records checked, archive $name"
 
   cmake -S . -B "$chosen" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/$row_toolchain" \
     -DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreadedDebugDLL >/dev/null
