@@ -77,7 +77,7 @@ if [ "$windows" = 1 ]; then
   [ -n "$machine" ] || fail "its build names no machine (QUORLONGCNN_MACHINE): it is no row's"
   readobj="$(command -v llvm-readobj-19 || command -v llvm-readobj)"
   for dll in "$root"/bin/*.dll; do
-    "$readobj" --file-headers "$dll" | grep -q "^ *Machine: IMAGE_FILE_MACHINE_$machine " ||
+    grep -q "^ *Machine: IMAGE_FILE_MACHINE_$machine " <<<"$("$readobj" --file-headers "$dll")" ||
       fail "$(basename "$dll") is not built for machine $machine"
   done
   # Every DLL that a DLL of the archive imports is in the archive, or is the system's own (for

@@ -68,7 +68,7 @@ grep -qxF "$new|$new|mingw|AMD64|cmake/mingw-x86_64.cmake|abi/$new|$new|windows-
   <<<"$facts" || fail "the stages' rows do not hold it with its facts:
 $facts"
 [ "$(wc -l <<<"$facts")" = $((${#windows_rows[@]} + 1)) ] || fail "the rows are not the old ones and it"
-(cd "$copy" && cmake --list-presets=workflow) | grep -qxF "  \"$new\"" || fail "no workflow preset"
+grep -qxF "  \"$new\"" <<<"$(cd "$copy" && cmake --list-presets=workflow)" || fail "no workflow preset"
 echo "new row $new: among the rows the stages loop over, with its facts, and a workflow preset"
 
 # Its build: the record checks name its records folder and its machine, and pass on its DLLs.
