@@ -17,6 +17,7 @@ set(QUORLONGCNN_PUBLIC_HEADERS
   contracts/long_cnn_state.h
   contracts/proxy_service.h
   contracts/quorlongcnn_version.h
+  contracts/counted_slot.h
   contracts/ref_ptr.h
   contracts/sink_ref_counted.h
   contracts/task_runner.h
