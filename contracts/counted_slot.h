@@ -1,6 +1,6 @@
 // CountedSlot: how a holder of one counted reference takes, replaces and gives back what it holds.
 //
-//   Take(p)              p: +1 unless p is null; returns p, for the holder to store
+//   Take(p)              p: +1 unless p is null (for the pointer a holder has just stored)
 //   Replace(slot, q)     q: +1, slot holds q, then the old one: -1   (the same pointer is safe)
 //   Clear(slot)          slot holds null, then the old one: -1
 //   Give(p)              p: -1 through the release policy unless p is null
@@ -19,21 +19,22 @@
 #include <utility>
 
 /// The operations of one pointer-sized slot that owns the counted reference it holds, or null.
-/// ReleasePolicy::Release(T*) gives back one reference of a non-null T.
+/// ReleasePolicy::Release(T*) gives back one reference unless the pointer is null (the policy
+/// tests it, so that a policy kept out of line keeps its test out of line too).
 template <class T, class ReleasePolicy>
 struct CountedSlot {
-  /// Takes a reference to `object` unless it is null, and returns it.
-  static T* Take(T* object) {
+  /// Takes a reference to `object` unless it is null.
+  static void Take(T* object) {
     if (object != nullptr) object->AddRef();
-    return object;
   }
   /// Gives back the reference to `object` unless it is null.
-  static void Give(T* object) {
-    if (object != nullptr) ReleasePolicy::Release(object);
-  }
+  static void Give(T* object) { ReleasePolicy::Release(object); }
   /// Makes `slot` hold `object`: the new reference first, then the pointer stored, then the old
   /// reference given back, so the same pointer again changes nothing.
-  static void Replace(T*& slot, T* object) { Give(std::exchange(slot, Take(object))); }
+  static void Replace(T*& slot, T* object) {
+    Take(object);
+    Give(std::exchange(slot, object));
+  }
   /// Makes `slot` hold what `from` held, which is left null, then gives back the old reference;
   /// safe when both are the same slot.
   static void TakeOver(T*& slot, T*& from) {

@@ -24,7 +24,7 @@ struct ReleaseCounted {
   /// Gives back one reference to `object` unless it is null.
   template <class T>
   static void Release(T* object) {
-    object->Release();
+    if (object != nullptr) object->Release();
   }
 };
 
@@ -37,9 +37,11 @@ class RefPtr {
   RefPtr() = default;
   /// Takes a reference to `object` unless it is null. Implicit: holders are filled from raw
   /// interface pointers everywhere.
-  RefPtr(T* object) : object_(Slot::Take(object)) {}  // NOLINT(google-explicit-constructor)
+  RefPtr(T* object) : object_(object) {  // NOLINT(google-explicit-constructor)
+    Slot::Take(object_);
+  }
   /// Takes a reference of its own to what `other` holds.
-  RefPtr(const RefPtr& other) : object_(Slot::Take(other.object_)) {}
+  RefPtr(const RefPtr& other) : RefPtr(other.object_) {}
   /// Takes over the reference that `other` held; `other` is left null.
   RefPtr(RefPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   ~RefPtr() { Slot::Give(object_); }

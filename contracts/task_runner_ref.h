@@ -21,7 +21,7 @@
 struct ReleaseTaskRunner {
   /// Gives back one reference to `runner` unless it is null, and destructs it with the last one.
   static void Release(base::TaskRunner* runner) {
-    if (runner->Release()) base::TaskRunnerTraits::Destruct(runner);
+    if (runner != nullptr && runner->Release()) base::TaskRunnerTraits::Destruct(runner);
   }
 };
 
@@ -35,9 +35,11 @@ class TaskRunnerRef {
   TaskRunnerRef() = default;
   /// Takes a reference to `runner` unless it is null.
   TaskRunnerRef(base::TaskRunner* runner)  // NOLINT(google-explicit-constructor)
-      : runner_(TaskRunnerSlot::Take(runner)) {}
+      : runner_(runner) {
+    TaskRunnerSlot::Take(runner_);
+  }
   /// Takes a reference of its own to `other`'s runner.
-  TaskRunnerRef(const TaskRunnerRef& other) : runner_(TaskRunnerSlot::Take(other.runner_)) {}
+  TaskRunnerRef(const TaskRunnerRef& other) : TaskRunnerRef(other.runner_) {}
   /// Takes over `other`'s reference; `other` is left null.
   TaskRunnerRef(TaskRunnerRef&& other) noexcept : runner_(std::exchange(other.runner_, nullptr)) {}
   ~TaskRunnerRef() { TaskRunnerSlot::Give(runner_); }
