@@ -19,8 +19,9 @@
 #include <utility>
 
 /// The operations of one pointer-sized slot that owns the counted reference it holds, or null.
-/// ReleasePolicy::Release(T*) gives back one reference unless the pointer is null (the policy
-/// tests it, so that a policy kept out of line keeps its test out of line too).
+/// ReleasePolicy::Release(T*) gives back one reference unless the pointer is null. The policy
+/// makes the test: a release that the compiler keeps out of line, as a task runner's is, keeps
+/// its test there too, and every holder's caller stays as short as it was.
 template <class T, class ReleasePolicy>
 struct CountedSlot {
   /// Takes a reference to `object` unless it is null.
