@@ -5,7 +5,7 @@
 
 #include "bench/world.h"
 #include "proxy/instance_block.h"
-#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/instance_proxy.h"
 
 namespace {
 

@@ -20,6 +20,7 @@ target_sources(quorlongcnn PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DI
   contracts/long_cnn_state.h
   contracts/proxy_service.h
   contracts/quorlongcnn_version.h
+  contracts/counted_slot.h
   contracts/ref_ptr.h
   contracts/sink_ref_counted.h
   contracts/task_runner.h

@@ -13,7 +13,21 @@
 
 #include <utility>
 
+#include "contracts/counted_slot.h"
 #include "contracts/task_runner.h"
+
+/// How a TaskRunnerRef gives back a reference: Base's Release only says that the last one went,
+/// and Base's traits then destruct the runner.
+struct ReleaseTaskRunner {
+  /// Gives back one reference to `runner` unless it is null, and destructs it with the last one.
+  static void Release(base::TaskRunner* runner) {
+    if (runner != nullptr && runner->Release()) base::TaskRunnerTraits::Destruct(runner);
+  }
+};
+
+/// TaskRunnerRef's holding rules. Outside the class: TaskRunnerRef's own declarations are recorded
+/// with its type, and it declares nothing beyond its pointer and its operations.
+using TaskRunnerSlot = CountedSlot<base::TaskRunner, ReleaseTaskRunner>;
 
 /// One counted reference to the host's base::TaskRunner, or null; passed by value.
 class TaskRunnerRef {
@@ -22,23 +36,22 @@ class TaskRunnerRef {
   /// Takes a reference to `runner` unless it is null.
   TaskRunnerRef(base::TaskRunner* runner)  // NOLINT(google-explicit-constructor)
       : runner_(runner) {
-    if (runner_ != nullptr) runner_->AddRef();
+    TaskRunnerSlot::Take(runner_);
   }
   /// Takes a reference of its own to `other`'s runner.
   TaskRunnerRef(const TaskRunnerRef& other) : TaskRunnerRef(other.runner_) {}
   /// Takes over `other`'s reference; `other` is left null.
   TaskRunnerRef(TaskRunnerRef&& other) noexcept : runner_(std::exchange(other.runner_, nullptr)) {}
-  ~TaskRunnerRef() { Drop(runner_); }
+  ~TaskRunnerRef() { TaskRunnerSlot::Give(runner_); }
 
   /// Holds `other`'s runner: the new reference is taken before the old one is given back.
-  // Copy, then swap.
   TaskRunnerRef& operator=(const TaskRunnerRef& other) {
-    TaskRunnerRef(other).swap(*this);
+    TaskRunnerSlot::Replace(runner_, other.runner_);
     return *this;
   }
   /// Takes over `other`'s reference, then gives back the one held before.
   TaskRunnerRef& operator=(TaskRunnerRef&& other) noexcept {
-    TaskRunnerRef(std::move(other)).swap(*this);
+    TaskRunnerSlot::TakeOver(runner_, other.runner_);
     return *this;
   }
 
@@ -48,10 +61,6 @@ class TaskRunnerRef {
   void swap(TaskRunnerRef& other) noexcept { std::swap(runner_, other.runner_); }
 
  private:
-  static void Drop(base::TaskRunner* runner) {
-    if (runner != nullptr && runner->Release()) base::TaskRunnerTraits::Destruct(runner);
-  }
-
   base::TaskRunner* runner_ = nullptr;
 };
 

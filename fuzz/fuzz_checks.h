@@ -13,8 +13,8 @@
 #include <map>
 
 #include "proxy/id_table.h"
-#include "proxy/quorlongcnninstanceproxy.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/instance_proxy.h"
+#include "proxy/proxy_service.h"
 
 namespace fuzz {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_allocation.h"
 #include "fuzz/fuzz_world.h"
-#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/instance_proxy.h"
 
 namespace fuzz {
 

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/fuzz_ids.h"
 #include "host_base/base_controls.h"
-#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/instance_proxy.h"
 
 namespace fuzz {
 namespace {

@@ -23,8 +23,8 @@
 
 #include "contracts/quorlongcnn.h"
 #include "fuzz/fuzz_checks.h"
-#include "proxy/quorlongcnninstanceproxy.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/instance_proxy.h"
+#include "proxy/proxy_service.h"
 
 namespace fuzz {
 

@@ -10,7 +10,8 @@
 //
 // A client's call therefore reads the sink's table pointer and tests one bit next to it, and goes
 // straight on to the owner's operation (a direct call when the owner's class is final). With that
-// bit clear the sink answers true by itself and writes no out-argument.
+// bit clear the sink answers true by itself and writes no out-argument. (The module's other
+// sink, the request listener's, is built differently; proxy/request_listener_sink.h says why.)
 //
 // Rule: the owner lives at OwnerOffset() from its sink, in the same block, and clears the links
 // (Unbind, Reset) before it dies; the client may hold the sink longer, and every call it makes

@@ -13,17 +13,17 @@
 // 64 bits, then 32 bits, as Linux and mingw-w64 lay the classes out):
 //
 //    0  0  sink: table pointer    | a client's call reads the sink's table pointer and links,
-//    8  4  sink: count            | then the proxy's `stub`;
+//    8  4  sink: count            | then the proxy's `stub_`;
 //   12  8  sink: links            | a host's event reads the proxy's table pointer, then
-//   16 12  proxy: table pointer   | `evtCallback`: all of it within the block's first
+//   16 12  proxy: table pointer   | `evt_callback_`: all of it within the block's first
 //   24 16  proxy: count           | HeapBlock::kHotBytes (48 on 64 bits, 32 on 32 bits)
-//   28 20  proxy: handle          |
-//   32 24  proxy: evtCallback     |
-//   40 28  proxy: stub            |
-//   48 32  proxy: id, key, owner, sink, destroyedFlag; then the block's parts and placement
+//   28 20  proxy: handle_         |
+//   32 24  proxy: evt_callback_   |
+//   40 28  proxy: stub_           |
+//   48 32  proxy: id_, key_, owner_, sink_, destroyed_flag_; then the block's parts and placement
 //
 // Visual C++ on x64 puts no field into a base's tail padding: there the sink is 24 bytes, the
-// proxy's handle sits 16 bytes into the proxy and the hot part is a whole line (64 bytes), so
+// proxy's `handle_` sits 16 bytes into the proxy and the hot part is a whole line (64 bytes), so
 // the block starts on a line. That is why kHotBytes is read off the fields, not added up.
 //
 // The sink comes first so that it reaches the proxy at a fixed distance (no owner pointer). The
@@ -43,7 +43,7 @@
 #include <new>
 
 #include "proxy/inst_proxy_sink.h"
-#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/instance_proxy.h"
 
 // The sink that lives in its proxy's block, directly before the proxy; it adds to InstProxySink
 // only where it is allocated and how it is given back.
@@ -67,7 +67,7 @@ struct CQuorLongCnnInstanceProxy::HeapBlock {
   unsigned char placement;
 
   // The cache line of every x86 processor, and how many of the block's first bytes the relays
-  // read: the sink, then the proxy up to the end of `stub`, its last hot field. The proxy is not
+  // read: the sink, then the proxy up to the end of `stub_`, its last hot field. The proxy is not
   // of standard layout (it has a table pointer), for which offsetof is only conditionally
   // supported; every compiler that builds the module places the fields of a class without virtual
   // bases at one fixed offset, which is all that is asked of it here.
@@ -77,11 +77,11 @@ struct CQuorLongCnnInstanceProxy::HeapBlock {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #endif
   static constexpr std::size_t kHotBytes = InstProxySink::OwnerOffset() +
-                                           offsetof(CQuorLongCnnInstanceProxy, stub) +
-                                           sizeof(CQuorLongCnnInstanceProxy::stub);
-  static_assert(offsetof(CQuorLongCnnInstanceProxy, evtCallback) <
-                    offsetof(CQuorLongCnnInstanceProxy, stub),
-                "`stub` is the last of the fields that the relays read");
+                                           offsetof(CQuorLongCnnInstanceProxy, stub_) +
+                                           sizeof(CQuorLongCnnInstanceProxy::stub_);
+  static_assert(offsetof(CQuorLongCnnInstanceProxy, evt_callback_) <
+                    offsetof(CQuorLongCnnInstanceProxy, stub_),
+                "`stub_` is the last of the fields that the relays read");
 #if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

@@ -11,8 +11,8 @@
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
-#include "proxy/quorlongcnninstanceproxy.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/instance_proxy.h"
+#include "proxy/proxy_service.h"
 #include "testing_kit/counted.h"
 #include "testing_kit/fake_host.h"
 #include "testing_kit/recording_client.h"

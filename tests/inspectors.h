@@ -10,17 +10,17 @@
 #include <map>
 
 #include "proxy/instance_block.h"
-#include "proxy/quorlongcnninstanceproxy.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/instance_proxy.h"
+#include "proxy/proxy_service.h"
 
 struct ProxyServiceInspector {
   static const IdTable<CQuorLongCnnInstanceProxy>& Table(const CQuorLongCnnProxyService& service) {
-    return service.instances;
+    return service.instances_;
   }
   static std::map<int32_t, CQuorLongCnnInstanceProxy*> Registry(
       const CQuorLongCnnProxyService& service) {
     std::map<int32_t, CQuorLongCnnInstanceProxy*> entries;
-    service.instances.ForEach(
+    service.instances_.ForEach(
         [&entries](int32_t id, CQuorLongCnnInstanceProxy* proxy) { entries.emplace(id, proxy); });
     return entries;
   }
@@ -128,15 +128,15 @@ const char* IdTableDiffers(const IdTable<T>& table, const Model& model, std::siz
 }
 
 struct InstanceProxyInspector {
-  static uint32_t Handle(const CQuorLongCnnInstanceProxy& proxy) { return proxy.handle; }
-  static int32_t Id(const CQuorLongCnnInstanceProxy& proxy) { return proxy.id; }
-  static int32_t Key(const CQuorLongCnnInstanceProxy& proxy) { return proxy.key; }
+  static uint32_t Handle(const CQuorLongCnnInstanceProxy& proxy) { return proxy.handle_; }
+  static int32_t Id(const CQuorLongCnnInstanceProxy& proxy) { return proxy.id_; }
+  static int32_t Key(const CQuorLongCnnInstanceProxy& proxy) { return proxy.key_; }
   // Where the fields that the relays read sit.
   static const void* EvtCallbackField(const CQuorLongCnnInstanceProxy& proxy) {
-    return &proxy.evtCallback;
+    return &proxy.evt_callback_;
   }
   static const void* StubFieldEnd(const CQuorLongCnnInstanceProxy& proxy) {
-    return &proxy.stub + 1;
+    return &proxy.stub_ + 1;
   }
 };
 

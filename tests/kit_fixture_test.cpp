@@ -7,7 +7,7 @@
 #include "host_base/base_controls.h"
 #include "inspectors.h"
 #include "log_to_trace.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/proxy_service.h"
 #include "testing_kit/recording_client.h"
 #include "testing_kit/scoped_fake_host.h"
 #include "testing_kit/scoped_log_level.h"

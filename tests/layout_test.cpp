@@ -12,8 +12,8 @@
 #include "contracts/quorlongcnn.h"
 #include "proxy/inst_proxy_sink.h"
 #include "proxy/instance_block.h"
-#include "proxy/quorlongcnninstanceproxy.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/instance_proxy.h"
+#include "proxy/proxy_service.h"
 #include "proxy/request_listener_sink.h"
 #include "testing_kit/recording_client.h"
 #include "tests/inspectors.h"
@@ -223,9 +223,9 @@ TEST(Layout, ProxyAndSinkFitTheirAllocationClasses) {
   // watch's destroyed flag.
   EXPECT_EQ(sizeof(CQuorLongCnnInstanceProxy), sizeof(void*) == 8 ? 64u : 40u);
   // The instance sink: table pointer, count and links; the request listener's: table pointer,
-  // count, owner link and two bindings of one function pointer each.
+  // count and owner link.
   EXPECT_EQ(sizeof(InstProxySink), sizeof(void*) == 8 ? 16u : 12u);
-  EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 40u : 20u);
+  EXPECT_EQ(sizeof(RequestListenerSink), sizeof(void*) == 8 ? 24u : 12u);
   // The sink and its proxy in one block with the count of its live parts and its placement; the
   // allocation has room to place it: 128 bytes on 64 bits (glibc's 144-byte class with its header;
   // the destroyed flag's pointer took it out of the 128-byte one), 88 on 32 bits.
@@ -251,8 +251,8 @@ TEST(Layout, BlockPlacementKeepsTheRelaysFieldsOnOneLine) {
 }
 
 // Live proxies, allocated at addresses moved by spacers in between: what the host's events read
-// (the proxy's table pointer and evtCallback) and what the client's calls read (the sink's table
-// pointer and links, the proxy's stub) lie in the block's first kHotBytes, on one line. A field
+// (the proxy's table pointer and evt_callback_) and what the client's calls read (the sink's table
+// pointer and links, the proxy's stub_) lie in the block's first kHotBytes, on one line. A field
 // moved out of that part of the proxy or the sink fails here.
 TEST(Layout, EveryRelayReadsOneLineOfItsBlock) {
   using HeapBlock = CQuorLongCnnInstanceProxy::HeapBlock;

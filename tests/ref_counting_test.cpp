@@ -113,22 +113,52 @@ TEST(RefPtr, AssigningTheHeldPointerKeepsTheOnlyReference) {
   const RefPtr<VLongCnnInstProxy>& same = holder;
   holder = same;
   EXPECT_TRUE(probe->HasOneRef());
+  RefPtr<VLongCnnInstProxy>& alias = holder;
+  holder = std::move(alias);
+  EXPECT_EQ(holder.get(), probe);
+  EXPECT_TRUE(probe->HasOneRef());
   EXPECT_TRUE(events.empty());
 }
 
 TEST(RefPtr, AssignmentStoresTheNewPointerBeforeTheOldOneDies) {
-  std::vector<std::string> events;
-  auto* old_object = new Probe(&events, "old");
-  auto* new_object = new Probe(&events, "new");
-  RefPtr<VLongCnnInstProxy> holder(old_object);
-  old_object->Watch(&holder);
-  holder = new_object;
-  // Take the new reference, store it, then drop the old one: while the old object dies, the holder
-  // already holds the new one, and the new one already has the holder's reference.
-  EXPECT_EQ(events,
-            (std::vector<std::string>{"old destroyed", "holder holds new with one reference"}));
-  EXPECT_EQ(holder.get(), new_object);
-  EXPECT_TRUE(new_object->HasOneRef());
+  using Holder = RefPtr<VLongCnnInstProxy>;
+  struct Case {
+    const char* name;
+    void (*assign)(Holder& holder, VLongCnnInstProxy* new_object);
+    // While the old object dies: the copy's source still holds its own reference as well.
+    const char* new_object_seen;
+  };
+  const Case cases[] = {
+      {"a pointer", [](Holder& holder, VLongCnnInstProxy* new_object) { holder = new_object; },
+       "holder holds new with one reference"},
+      {"a holder's copy",
+       [](Holder& holder, VLongCnnInstProxy* new_object) {
+         const Holder source(new_object);
+         holder = source;
+       },
+       "holder holds new without one reference"},
+      {"a holder moved",
+       [](Holder& holder, VLongCnnInstProxy* new_object) {
+         Holder source(new_object);
+         holder = std::move(source);
+         EXPECT_EQ(source.get(), nullptr);
+       },
+       "holder holds new with one reference"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> events;
+    auto* old_object = new Probe(&events, "old");
+    auto* new_object = new Probe(&events, "new");
+    Holder holder(old_object);
+    old_object->Watch(&holder);
+    c.assign(holder, new_object);
+    // The new reference first, then the pointer stored, then the old one dropped: while the old
+    // object dies, the holder already holds the new one, which already has the holder's reference.
+    EXPECT_EQ(events, (std::vector<std::string>{"old destroyed", c.new_object_seen}));
+    EXPECT_EQ(holder.get(), new_object);
+    EXPECT_TRUE(new_object->HasOneRef());
+  }
 }
 
 TEST(RefPtr, ClearingEmptiesTheHolderBeforeTheObjectDies) {

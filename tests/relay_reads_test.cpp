@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
-#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/instance_proxy.h"
 #include "tests/fenced_allocation.h"
 #include "tests/inspectors.h"
 

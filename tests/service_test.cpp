@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/proxy_service.h"
 #include "testing_kit/counted.h"
 #include "testing_kit/fake_host.h"
 #include "testing_kit/recording_client.h"
@@ -170,20 +170,6 @@ TEST_F(ServiceTest, DestructionUnbindsTheListenerAndReleasesWhatItHeld) {
   EXPECT_TRUE(host->RequestAux(1, 2, 3));
   EXPECT_EQ(client_a->requests, 0);
   EXPECT_TRUE(host->listener()->HasOneRef());
-}
-
-TEST(LongCnnGuidOrder, FirstFieldThenBytes) {
-  const LongCnnGuidOrder less;
-  LongCnnGuid zero = {};
-  EXPECT_FALSE(less(zero, zero));
-  EXPECT_TRUE(less(Guid(1, 0), Guid(2, 0)));
-  EXPECT_FALSE(less(Guid(2, 0), Guid(1, 0xff)));
-  // Unsigned, not signed: read as signed numbers, 0x80000000 would sort before 1.
-  EXPECT_TRUE(less(Guid(1, 0), Guid(0x80000000u, 0)));
-  EXPECT_FALSE(less(Guid(0x80000000u, 0), Guid(1, 0)));
-  EXPECT_TRUE(less(Guid(0x7fffffffu, 0xff), Guid(0xffffffffu, 0)));
-  EXPECT_TRUE(less(Guid(5, 1), Guid(5, 2)));
-  EXPECT_FALSE(less(Guid(5, 2), Guid(5, 1)));
 }
 
 }  // namespace

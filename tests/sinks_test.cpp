@@ -1,5 +1,5 @@
-// The bound-method sinks: forwarding to the owner while bound, answering true by themselves
-// once unbound or orphaned, and outliving their owner safely.
+// The sinks: forwarding to the owner while linked (and, for the instance sink, bound), answering
+// true by themselves once unbound, reset or orphaned, and outliving their owner safely.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,14 +17,10 @@ namespace {
 class Owner {
  public:
   virtual ~Owner() = default;
-  virtual bool Request(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
+  virtual bool DispatchRequest(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
     calls.push_back("Request " + std::to_string(guid.data1) + " " + std::to_string(a) + " " +
                     std::to_string(b) + " " + std::to_string(c));
     return request_answer;
-  }
-  virtual bool Aux(uint32_t, uint32_t, uint32_t) {
-    calls.push_back("Aux");
-    return false;
   }
   virtual bool Exchange(uint32_t a, uint32_t, uint32_t, uint32_t* value) {
     calls.push_back("Exchange " + std::to_string(a) + " " + std::to_string(*value));
@@ -51,7 +47,7 @@ class Owner {
 // Overrides bound operations: a call through a sink must reach them.
 class DerivedOwner : public Owner {
  public:
-  bool Request(LongCnnGuid, uint32_t a, uint32_t, uint32_t) override {
+  bool DispatchRequest(LongCnnGuid, uint32_t a, uint32_t, uint32_t) override {
     calls.push_back("DerivedRequest " + std::to_string(a));
     return true;
   }
@@ -61,8 +57,7 @@ class DerivedOwner : public Owner {
   }
 };
 
-// ---- BoundMethodSink, through the request listener's sink: an owner anywhere, reached through
-// the owner link and the bindings.
+// ---- RequestListenerSink: an owner anywhere, reached through the owner link.
 
 using TestListenerSink = RequestListenerSinkOf<Owner>;
 
@@ -72,61 +67,52 @@ LongCnnGuid GuidOf(uint32_t data1) {
   return guid;
 }
 
-RefPtr<TestListenerSink> BoundListenerSink(Owner* owner) {
+RefPtr<TestListenerSink> LinkedListenerSink(Owner* owner) {
   RefPtr<TestListenerSink> sink(new TestListenerSink());
   sink->SetOwner(owner);
-  sink->Bind<TestListenerSink::kOnRequest, &Owner::Request>();
   return sink;
 }
 
-TEST(BoundMethodSink, ForwardsArgumentsAndAnswersUnchangedAndNeverTheUnboundCall) {
+TEST(RequestListenerSink, ForwardsArgumentsAndAnswersUnchangedAndNeverTheAuxiliaryCall) {
   Owner owner;
-  RefPtr<TestListenerSink> sink = BoundListenerSink(&owner);
+  RefPtr<TestListenerSink> sink = LinkedListenerSink(&owner);
   EXPECT_FALSE(sink->OnRequest(GuidOf(42), 1, 2, 3));
   owner.request_answer = true;
   EXPECT_TRUE(sink->OnRequest(GuidOf(43), 4, 5, 6));
-  EXPECT_TRUE(sink->OnRequestAux(4, 5, 6));  // never bound
+  EXPECT_TRUE(sink->OnRequestAux(4, 5, 6));  // never forwarded
   EXPECT_EQ(owner.calls, (std::vector<std::string>{"Request 42 1 2 3", "Request 43 4 5 6"}));
 }
 
-TEST(BoundMethodSink, CallsTheOwnersActualClass) {
+TEST(RequestListenerSink, CallsTheOwnersActualClass) {
   DerivedOwner owner;
-  RefPtr<TestListenerSink> sink = BoundListenerSink(&owner);
+  RefPtr<TestListenerSink> sink = LinkedListenerSink(&owner);
   EXPECT_TRUE(sink->OnRequest(GuidOf(1), 3, 0, 0));
   EXPECT_EQ(owner.calls, std::vector<std::string>{"DerivedRequest 3"});
 }
 
-TEST(BoundMethodSink, AnswersTrueByItselfWithoutOwnerOrBinding) {
+TEST(RequestListenerSink, AnswersTrueByItselfWithoutTheOwnerLink) {
   Owner owner;
   RefPtr<TestListenerSink> fresh(new TestListenerSink());
-  RefPtr<TestListenerSink> owner_only(new TestListenerSink());
-  owner_only->SetOwner(&owner);
-  RefPtr<TestListenerSink> binding_only(new TestListenerSink());
-  binding_only->Bind<TestListenerSink::kOnRequest, &Owner::Request>();
-  RefPtr<TestListenerSink> unbound = BoundListenerSink(&owner);
-  unbound->Unbind();
-  RefPtr<TestListenerSink> reset = BoundListenerSink(&owner);
+  RefPtr<TestListenerSink> reset = LinkedListenerSink(&owner);
   reset->Reset();
-  for (TestListenerSink* sink :
-       {fresh.get(), owner_only.get(), binding_only.get(), unbound.get(), reset.get()}) {
+  for (TestListenerSink* sink : {fresh.get(), reset.get()}) {
     EXPECT_TRUE(sink->OnRequest(GuidOf(1), 2, 3, 4));
     EXPECT_TRUE(sink->OnRequestAux(4, 5, 6));
   }
   EXPECT_TRUE(owner.calls.empty());
 
-  // A binding made before the owner link reaches the owner once the link is set.
-  binding_only->SetOwner(&owner);
-  EXPECT_FALSE(binding_only->OnRequest(GuidOf(5), 6, 7, 8));
+  // Linked again, it reaches the owner again.
+  reset->SetOwner(&owner);
+  EXPECT_FALSE(reset->OnRequest(GuidOf(5), 6, 7, 8));
   EXPECT_EQ(owner.calls, std::vector<std::string>{"Request 5 6 7 8"});
 }
 
-TEST(BoundMethodSink, OutlivesItsOwnerAndDiesWithTheLastOutsideRelease) {
+TEST(RequestListenerSink, OutlivesItsOwnerAndDiesWithTheLastOutsideRelease) {
   auto owner = std::make_unique<Owner>();
-  RefPtr<TestListenerSink> owners_reference = BoundListenerSink(owner.get());
+  RefPtr<TestListenerSink> owners_reference = LinkedListenerSink(owner.get());
   RefPtr<VLongCnnRequestListener> outside(owners_reference.get());
 
-  // The owner's teardown: unbind, reset, release, die.
-  owners_reference->Unbind();
+  // The owner's teardown: reset, release, die.
   owners_reference->Reset();
   owners_reference.reset();
   owner.reset();

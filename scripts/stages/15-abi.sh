@@ -41,8 +41,8 @@ done
 # trade places (the module's own layout changes, the interface does not), and the module built
 # from it, recorded as above, must give the committed record byte for byte.
 copy_sources "$fresh/moved"
-header="$fresh/moved/proxy/quorlongcnninstanceproxy.h"
-first='  int32_t id;' second='  int32_t key;'
+header="$fresh/moved/proxy/instance_proxy.h"
+first='  int32_t id_;' second='  int32_t key_;'
 if ! grep -qxF "$first" "$header" || ! grep -qxF "$second" "$header"; then
   echo "record trial: $header no longer declares the members '$first' and '$second'" >&2
   exit 1

@@ -101,9 +101,11 @@ after_archive() {
 # The check flavour's limit, as the page states it: without the page's lines the same host aborts
 # at the instance's destruction, in the stand-in of the C++ library's streams.
 after_hosts_msvc() {
-  local unraised="$page_work/$row_page-unraised-host"
+  local unraised="$page_work/$row_page-unraised-host" block
   smallest_host_project "$unraised"
-  if (cd "$unraised" && bash "$(row_block host)") >"$unraised.log" 2>&1; then
+  # The block is taken out here: the page's path is relative to the sources, not to the project.
+  block="$(row_block host)"
+  if (cd "$unraised" && bash "$block") >"$unraised.log" 2>&1; then
     echo "$page: the $row host ran without the raised log level; the page's limit is wrong" >&2
     exit 1
   fi

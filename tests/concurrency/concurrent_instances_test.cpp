@@ -15,7 +15,7 @@
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/proxy_service.h"
 #include "tests/inspectors.h"
 
 namespace {

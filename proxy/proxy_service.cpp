@@ -1,71 +1,50 @@
 // The proxy service: set-up, the request path, instance creation and the registry.
-#include "proxy/quorlongcnnproxyservice.h"
+#include "proxy/proxy_service.h"
 
-#include <cstring>
-
-#include "proxy/quorlongcnninstanceproxy.h"
-
-namespace {
-
-// Requests are filed and looked up under this one identifier, whatever their own.
-constexpr LongCnnGuid kRequestCallbackKey = {};
-
-}  // namespace
-
-bool LongCnnGuidOrder::operator()(const LongCnnGuid& a, const LongCnnGuid& b) const {
-  if (a.data1 != b.data1) return a.data1 < b.data1;
-  return std::memcmp(&a, &b, sizeof(LongCnnGuid)) < 0;
-}
+#include "proxy/instance_proxy.h"
 
 CQuorLongCnnProxyService::CQuorLongCnnProxyService() {
-  requestSink = new RequestListenerSink;
-  requestSink->SetOwner(this);
-  requestSink->Bind<RequestListenerSink::kOnRequest, &CQuorLongCnnProxyService::DispatchRequest>();
+  request_sink_ = new RequestListenerSink;
+  request_sink_->SetOwner(this);
 }
 
 CQuorLongCnnProxyService::~CQuorLongCnnProxyService() {
   // A host that still holds the listener hears true from now on.
-  requestSink->Unbind();
-  requestSink->Reset();
-  requestSink.reset();
-  serviceStub.reset();
+  request_sink_->Reset();
+  request_sink_.reset();
+  service_stub_.reset();
+  request_callback_.reset();
   // The registry's pointers are not references: its table goes with the service, and the proxies
   // are neither told nor released.
-  requestCallbacks.clear();
 }
 
 bool CQuorLongCnnProxyService::RegisterRequestCallback(uint32_t /*unused*/,
                                                        VBeLongCnnRequestCallback* callback) {
-  if (!serviceStub) return false;
+  if (!service_stub_) return false;
   // Handed over on every registration: a stub installed since the last one has not had it yet.
-  if (!serviceStub->SetRequestListener(requestSink.get())) return false;
-  requestCallbacks[kRequestCallbackKey] = callback;
+  if (!service_stub_->SetRequestListener(request_sink_.get())) return false;
+  request_callback_ = callback;
   return true;
 }
 
 bool CQuorLongCnnProxyService::SetServiceStub(VLongCnnServiceStub* stub) {
-  serviceStub = stub;
+  service_stub_ = stub;
   return true;
 }
 
 bool CQuorLongCnnProxyService::DispatchRequest(LongCnnGuid guid, uint32_t a, uint32_t b,
                                                uint32_t c) {
-  // The table only ever holds the all-zero key, so its first entry is the registered callback:
-  // reading it is one load instead of a tree search on every request. Asking the table whether it
-  // is empty reads its count, which is cheaper than comparing the first entry with the end.
-  if (requestCallbacks.empty()) return false;
-  VBeLongCnnRequestCallback* const callback = requestCallbacks.begin()->second.get();
-  if (callback == nullptr) return false;
-  return callback->OnBeRequested(guid, a, b, c);
+  if (!request_callback_) return false;
+  return request_callback_->OnBeRequested(guid, a, b, c);
 }
 
 bool CQuorLongCnnProxyService::CreateProbedInstance(uint32_t handle, uint32_t /*unused1*/,
                                                     uint32_t /*unused2*/,
                                                     VLongCnnEvtCallback* callback, int32_t id,
                                                     TaskRunnerRef runner) {
-  if (!serviceStub || callback == nullptr) return false;
+  if (!service_stub_ || callback == nullptr) return false;
   RefPtr<VLongCnnStub> stub;
-  serviceStub->CreateStub(handle, 0, stub.Receive());
+  service_stub_->CreateStub(handle, 0, stub.Receive());
   if (!stub) return false;
   const bool probed = stub->Probe(handle, 0);
   if (probed) CreateInstanceProxy(handle, id, callback, stub.get(), runner);
@@ -74,9 +53,9 @@ bool CQuorLongCnnProxyService::CreateProbedInstance(uint32_t handle, uint32_t /*
 
 bool CQuorLongCnnProxyService::CreateInstance(uint32_t handle, uint32_t stubArg, int32_t id,
                                               VLongCnnEvtCallback* callback, TaskRunnerRef runner) {
-  if (!serviceStub || callback == nullptr) return false;
+  if (!service_stub_ || callback == nullptr) return false;
   RefPtr<VLongCnnStub> stub;
-  serviceStub->CreateStub(handle, stubArg, stub.Receive());
+  service_stub_->CreateStub(handle, stubArg, stub.Receive());
   return CreateInstanceProxy(handle, id, callback, stub.get(), runner);
 }
 
@@ -91,7 +70,7 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
   // first, so a built proxy is always attached, and, unless AttachListener itself throws, filed: an
   // exception never leaves one that nobody knows of. A creation that throws gives its claim back.
   IdTable<CQuorLongCnnInstanceProxy>::Reservation room;
-  instances.Reserve(room);
+  instances_.Reserve(room);
   TaskRunnerRef attached_runner(runner);
   auto* proxy = new CQuorLongCnnInstanceProxy(handle, id, callback, stub, this);
   // Attached before it is filed: a disconnect reported from inside AttachListener finds no entry.
@@ -106,13 +85,13 @@ bool CQuorLongCnnProxyService::CreateInstanceProxy(uint32_t handle, int32_t id,
 
   // One holding of the lock, which cannot fail and allocates nothing. An entry already filed under
   // `id` is pointed at the new proxy instead; a table given up by a growth is freed after the lock.
-  instances.File(lock, id, proxy, room);
+  instances_.File(lock_, id, proxy, room);
   return true;
 }
 
 bool CQuorLongCnnProxyService::OnInstanceProxyClosed(uint32_t /*handle*/, int32_t /*id*/,
                                                      int32_t key) {
-  instances.Remove(lock, key);
+  instances_.Remove(lock_, key);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The instance proxy: construction, the relays in both directions, the disconnect step and the
 // fixed order of teardown.
-#include "proxy/quorlongcnninstanceproxy.h"
+#include "proxy/instance_proxy.h"
 
 #include "contracts/host_base.h"
 #include "contracts/long_cnn_state.h"
@@ -8,22 +8,13 @@
 
 namespace {
 
-// The destruction message is identified by this file's own name (no folder, whatever the build
-// folder), this line and severity 0; hosts filter on them, so the line stays what it has always
-// been whatever the file's layout.
+// The destruction message is identified by a file name, a line and severity 0, and hosts filter
+// on them: so they stay what they have always been, the name this file had when the message was
+// first sent (without its folder) and its line then, whatever the file is called or how it is
+// laid out now.
+constexpr const char* kDestroyLogFile = "quorlongcnninstanceproxy.cpp";
 constexpr int kDestroyLogLine = 30;
 constexpr int kSeverityInfo = 0;
-
-// The part of a path after its last folder separator, worked out while compiling: the compiler
-// writes __FILE__ as it was given the file, folders included.
-constexpr const char* FileName(const char* path) {
-  const char* name = path;
-  for (const char* at = path; *at != '\0'; ++at) {
-    if (*at == '/' || *at == '\\') name = at + 1;
-  }
-  return name;
-}
-constexpr const char* kDestroyLogFile = FileName(__FILE__);
 
 }  // namespace
 
@@ -41,7 +32,7 @@ class CQuorLongCnnInstanceProxy::RelayGuard {
     if (referenced_) {
       proxy_.Release();
     } else {
-      proxy_.SinkRefCountedBase::Release();
+      proxy_.ReleaseWithoutDestroying();
     }
   }
   RelayGuard(const RelayGuard&) = delete;
@@ -83,48 +74,48 @@ CQuorLongCnnInstanceProxy::CQuorLongCnnInstanceProxy(uint32_t instanceHandle, in
                                                      VLongCnnEvtCallback* client,
                                                      VLongCnnStub* hostStub,
                                                      IInstanceProxyOwner* service)
-    : handle(instanceHandle), id(instanceId), key(0), owner(nullptr), destroyedFlag(nullptr) {
+    : handle_(instanceHandle), id_(instanceId), key_(0), owner_(nullptr), destroyed_flag_(nullptr) {
   // The sink exists, and is fully bound, before anything is handed to the event callback. It is
   // built in the proxy's own block; its constructor writes every field, so it is not
   // value-initialised (that would clear it first).
-  sink = new (HeapBlock::OfProxy(this)) Sink;
-  sink->SetOwner();
-  evtCallback = client;
-  stub = hostStub;
-  owner = service;
-  sink->Bind<InstProxySink::kExchange>();
-  sink->Bind<InstProxySink::kQueryFlag>();
-  sink->Bind<InstProxySink::kStop>();
-  sink->Bind<InstProxySink::kSignal>();
-  SinkResetOnUnwind unbuilt(*sink);
-  evtCallback->SetInstProxy(sink.get());
-  evtCallback->GetKey(&key);
+  sink_ = new (HeapBlock::OfProxy(this)) Sink;
+  sink_->SetOwner();
+  evt_callback_ = client;
+  stub_ = hostStub;
+  owner_ = service;
+  sink_->Bind<InstProxySink::kExchange>();
+  sink_->Bind<InstProxySink::kQueryFlag>();
+  sink_->Bind<InstProxySink::kStop>();
+  sink_->Bind<InstProxySink::kSignal>();
+  SinkResetOnUnwind unbuilt(*sink_);
+  evt_callback_->SetInstProxy(sink_.get());
+  evt_callback_->GetKey(&key_);
   unbuilt.Disarm();
 }
 
 CQuorLongCnnInstanceProxy::~CQuorLongCnnInstanceProxy() {
-  if (destroyedFlag != nullptr) *destroyedFlag = true;
+  if (destroyed_flag_ != nullptr) *destroyed_flag_ = true;
   if (logging::GetMinLogLevel() <= kSeverityInfo) {
     logging::LogMessage(kDestroyLogFile, kDestroyLogLine, kSeverityInfo).stream()
         << "CQuorLongCnnInstanceProxy destroy";
   }
-  if (stub) {
-    stub->Stop(handle, id);
+  if (stub_) {
+    stub_->Stop(handle_, id_);
     // A client call made while the stub is being stopped still reaches it; from here on the sink
     // answers by itself.
-    sink->Unbind();
-    stub->DetachListener(handle, id);
+    sink_->Unbind();
+    stub_->DetachListener(handle_, id_);
   }
   CQuorLongCnnInstanceProxy::OnDisconnectLongCnn();
-  evtCallback.reset();
-  sink->Reset();
-  sink.reset();
-  stub.reset();
+  evt_callback_.reset();
+  sink_->Reset();
+  sink_.reset();
+  stub_.reset();
 }
 
 CQuorLongCnnInstanceProxy::AttachWatch::~AttachWatch() {
   if (proxy_ == nullptr || destroyed_) return;
-  proxy_->destroyedFlag = nullptr;
+  proxy_->destroyed_flag_ = nullptr;
   // AttachListener threw, and the proxy lives. If the stub holds no reference, nobody ever will:
   // one reference taken and released destroys the proxy as the stub's last release would
   // (stopped, detached, the service told). If it holds one, the count ends where the stub left it.
@@ -134,12 +125,12 @@ CQuorLongCnnInstanceProxy::AttachWatch::~AttachWatch() {
 
 bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t eventHandle, int32_t eventId,
                                                uint32_t type) {
-  if (type == kLongCnnStateQuery) return evtCallback->OnQuery(eventHandle, eventId);
+  if (type == kLongCnnStateQuery) return evt_callback_->OnQuery(eventHandle, eventId);
   const RelayGuard alive(*this);
-  evtCallback->OnStateChanged(eventHandle, eventId, type);
+  evt_callback_->OnStateChanged(eventHandle, eventId, type);
   if (type == kLongCnnStateNewHandle) {
-    handle = eventHandle;
-    id = eventId;
+    handle_ = eventHandle;
+    id_ = eventId;
   } else if (type == kLongCnnStateClosed) {
     CQuorLongCnnInstanceProxy::OnDisconnectLongCnn();
   }
@@ -147,50 +138,50 @@ bool CQuorLongCnnInstanceProxy::OnStateChanged(uint32_t eventHandle, int32_t eve
 }
 
 bool CQuorLongCnnInstanceProxy::OnQuery(uint32_t eventHandle, int32_t eventId) {
-  return evtCallback->OnQuery(eventHandle, eventId);
+  return evt_callback_->OnQuery(eventHandle, eventId);
 }
 
 bool CQuorLongCnnInstanceProxy::OnCall1(uint32_t eventHandle, int32_t eventId, uint32_t value) {
-  return evtCallback->OnCall1(eventHandle, eventId, value);
+  return evt_callback_->OnCall1(eventHandle, eventId, value);
 }
 
 bool CQuorLongCnnInstanceProxy::OnCall2(uint32_t eventHandle, int32_t eventId, uint32_t value,
                                         uint32_t* inout) {
-  return evtCallback->OnCall2(eventHandle, eventId, value, inout);
+  return evt_callback_->OnCall2(eventHandle, eventId, value, inout);
 }
 
 bool CQuorLongCnnInstanceProxy::OnDisconnectLongCnn() {
-  if (owner != nullptr) {
-    owner->OnInstanceProxyClosed(handle, id, key);
-    owner = nullptr;
+  if (owner_ != nullptr) {
+    owner_->OnInstanceProxyClosed(handle_, id_, key_);
+    owner_ = nullptr;
   }
   return true;
 }
 
 bool CQuorLongCnnInstanceProxy::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t* value) {
   // Without the caller's value there is nothing to hand the stub and nowhere to put its answer.
-  if (!stub || value == nullptr) return false;
+  if (!stub_ || value == nullptr) return false;
   uint32_t result = 0;
-  const bool answer = stub->Exchange(a, b, c, *value, &result);
+  const bool answer = stub_->Exchange(a, b, c, *value, &result);
   *value = result;
   return answer;
 }
 
 bool CQuorLongCnnInstanceProxy::QueryFlag(uint32_t a, uint32_t b) {
-  if (!stub) return false;
+  if (!stub_) return false;
   bool flag = false;
-  stub->QueryFlag(a, b, &flag);
+  stub_->QueryFlag(a, b, &flag);
   return flag;
 }
 
 bool CQuorLongCnnInstanceProxy::Stop(uint32_t a, uint32_t b, uint32_t /*c*/, uint32_t /*d*/) {
-  if (!stub) return false;
-  stub->Stop(a, static_cast<int32_t>(b));
+  if (!stub_) return false;
+  stub_->Stop(a, static_cast<int32_t>(b));
   return true;
 }
 
 bool CQuorLongCnnInstanceProxy::Signal(uint32_t value) {
-  if (!stub) return false;
-  stub->Signal(value);
+  if (!stub_) return false;
+  stub_->Signal(value);
   return true;
 }

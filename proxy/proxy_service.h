@@ -2,16 +2,15 @@
 //
 // It routes the host's requests to the one registered request callback and builds connection
 // instances, each an instance proxy attached to a stub made by the host's service stub, filed in
-// `instances` by id.
+// `instances_` by id.
 //
 // Rule: the registry holds plain pointers that are never followed; the service takes no reference
-// to any instance proxy, and `lock` guards `instances` alone and is never held across a call
+// to any instance proxy, and `lock_` guards `instances_` alone and is never held across a call
 // into the host or a client.
-#ifndef PROXY_QUORLONGCNNPROXYSERVICE_H_
-#define PROXY_QUORLONGCNNPROXYSERVICE_H_
+#ifndef PROXY_PROXY_SERVICE_H_
+#define PROXY_PROXY_SERVICE_H_
 
 #include <cstdint>
-#include <map>
 
 #include "contracts/host_base.h"
 #include "contracts/long_cnn_guid.h"
@@ -22,12 +21,6 @@
 #include "proxy/request_listener_sink.h"
 
 class CQuorLongCnnInstanceProxy;
-
-// The order of the request-callback table: the first field as an unsigned number, then all 16
-// bytes in memory order.
-struct LongCnnGuidOrder {
-  bool operator()(const LongCnnGuid& a, const LongCnnGuid& b) const;
-};
 
 class CQuorLongCnnProxyService : public IQuorLongCnnProxyService, public IInstanceProxyOwner {
  public:
@@ -57,17 +50,15 @@ class CQuorLongCnnProxyService : public IQuorLongCnnProxyService, public IInstan
  private:
   friend struct ProxyServiceInspector;  // lets the tests read the registry
 
-  using RequestCallbackTable =
-      std::map<LongCnnGuid, RefPtr<VBeLongCnnRequestCallback>, LongCnnGuidOrder>;
-
   bool CreateInstanceProxy(uint32_t handle, int32_t id, VLongCnnEvtCallback* callback,
                            VLongCnnStub* stub, TaskRunnerRef runner);
 
-  base::internal::LockImpl lock;
-  RequestCallbackTable requestCallbacks;
-  IdTable<CQuorLongCnnInstanceProxy> instances;
-  RefPtr<VLongCnnServiceStub> serviceStub;
-  RefPtr<RequestListenerSink> requestSink;
+  base::internal::LockImpl lock_;
+  // The one registered request callback: every request goes to it, whatever its identifier.
+  RefPtr<VBeLongCnnRequestCallback> request_callback_;
+  IdTable<CQuorLongCnnInstanceProxy> instances_;
+  RefPtr<VLongCnnServiceStub> service_stub_;
+  RefPtr<RequestListenerSink> request_sink_;
 };
 
-#endif  // PROXY_QUORLONGCNNPROXYSERVICE_H_
+#endif  // PROXY_PROXY_SERVICE_H_

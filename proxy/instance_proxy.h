@@ -10,8 +10,8 @@
 // the last release of whoever still holds it (the proxy, or a client that kept it). How the block
 // is laid out, placed and freed, and which of its bytes the relays read: proxy/instance_block.h.
 //
-// Rule: `evtCallback` and `stub` stay the proxy's first fields after `handle`, and nothing is put
-// before them or into the sink; a new field goes after `sink`. The layout test checks every
+// Rule: `evt_callback_` and `stub_` stay the proxy's first fields after `handle_`, and nothing is
+// put before them or into the sink; a new field goes after `sink_`. The layout test checks every
 // proxy it builds for this.
 //
 // Rule: the stub's reference from AttachListener decides a proxy's life, and the release that
@@ -20,8 +20,8 @@
 // proxy that nobody else references (the one place that does so), and the attach watch takes and
 // releases one when AttachListener throws. A proxy is only ever made with `new`, which places it
 // in its block.
-#ifndef PROXY_QUORLONGCNNINSTANCEPROXY_H_
-#define PROXY_QUORLONGCNNINSTANCEPROXY_H_
+#ifndef PROXY_INSTANCE_PROXY_H_
+#define PROXY_INSTANCE_PROXY_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +68,7 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
   class AttachWatch {
    public:
     explicit AttachWatch(CQuorLongCnnInstanceProxy& proxy) : proxy_(&proxy), destroyed_(false) {
-      proxy.destroyedFlag = &destroyed_;
+      proxy.destroyed_flag_ = &destroyed_;
     }
     // Unless Attached() came first: ends the proxy if it is alive and nobody referenced it.
     ~AttachWatch();
@@ -77,7 +77,7 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
 
     // AttachListener returned: from here on the proxy is the stub's alone.
     void Attached() {
-      if (!destroyed_) proxy_->destroyedFlag = nullptr;
+      if (!destroyed_) proxy_->destroyed_flag_ = nullptr;
       proxy_ = nullptr;
     }
 
@@ -92,16 +92,22 @@ class CQuorLongCnnInstanceProxy final : public VLongCnnListener {
   class Sink;
   class SinkResetOnUnwind;
 
+  // Gives back one reference and leaves the proxy alive even when it was the last: the count
+  // goes down as every release counts, but the proxy is not destroyed (the plain Release would).
+  // Only for a reference taken on a proxy that nobody else referenced, which is then left exactly
+  // as unreferenced as it was.
+  void ReleaseWithoutDestroying() const { static_cast<void>(SinkRefCountedBase::Release()); }
+
   // The hot fields first (see the layout in proxy/instance_block.h), then the rest.
-  uint32_t handle;
-  RefPtr<VLongCnnEvtCallback> evtCallback;
-  RefPtr<VLongCnnStub> stub;
-  int32_t id;
-  int32_t key;
-  IInstanceProxyOwner* owner;
-  RefPtr<InstProxySink> sink;
+  uint32_t handle_;
+  RefPtr<VLongCnnEvtCallback> evt_callback_;
+  RefPtr<VLongCnnStub> stub_;
+  int32_t id_;
+  int32_t key_;
+  IInstanceProxyOwner* owner_;
+  RefPtr<InstProxySink> sink_;
   // While the creation attaches the proxy: the attach watch's flag, which the destructor sets.
-  bool* destroyedFlag;
+  bool* destroyed_flag_;
 };
 
-#endif  // PROXY_QUORLONGCNNINSTANCEPROXY_H_
+#endif  // PROXY_INSTANCE_PROXY_H_
