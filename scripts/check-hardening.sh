@@ -67,12 +67,15 @@ producers() {
     END { if (name ~ ours) print producer }'
 }
 
-# compiled_with BINARY PATTERN: 1 when our compile units exist and each records a switch matching
-# the extended regular expression PATTERN.
+# compiled_with BINARY FAMILY WANTED: 1 when our compile units exist and in each the last recorded
+# switch of FAMILY (an extended regular expression: the switch, its variants and its -fno- form)
+# is one that WANTED matches, since the last one on a command line is the one that holds.
 compiled_with() {
   local recorded
   recorded="$(producers "$1")"
-  if [ -n "$recorded" ] && ! grep -qvE -- "(^| )($2)( |$)" <<<"$recorded"; then
+  if [ -n "$recorded" ] && awk -v family="^($2)$" -v wanted="^($3)$" '
+    { last = ""; for (i = 1; i <= NF; i++) if ($i ~ family) last = $i; if (last !~ wanted) bad = 1 }
+    END { exit bad }' <<<"$recorded"; then
     echo 1
   else
     echo 0
@@ -82,6 +85,7 @@ compiled_with() {
 # The functions that _FORTIFY_SOURCE replaces by a checked one (__NAME_chk) where the compiler can
 # see the destination's size.
 checkable='memcpy|memmove|memset|mempcpy|stpcpy|stpncpy|strcpy|strncpy|strcat|strncat|sprintf|snprintf|vsprintf|vsnprintf|printf|fprintf|vprintf|vfprintf|dprintf|vdprintf|fgets|fread|gets|read|pread|pread64|readlink|getcwd|realpath|wmemcpy|wmemmove|wmemset|wcscpy|wcsncpy|wcscat|wcsncat|swprintf|poll|ppoll|recv|recvfrom|ttyname_r|getlogin_r|gethostname|confstr|mbstowcs|wcstombs'
+protector_switches='-f(no-)?stack-protector(-[a-z]+)?'
 no_debug="the compiler's switches are recorded in the debug information (DW_AT_producer), and none was found: build with debug information, and give --debug-dir the unpacked symbols archive"
 
 check_elf() {
@@ -96,9 +100,9 @@ check_elf() {
     "symbols are bound lazily, so the global offset table stays writable: link with -Wl,-z,now"
   rule "$(grep -qE 'GNU_STACK +(0x[0-9a-f]+ +){5}RW ' <<<"$headers" && echo 1 || echo 0)" \
     "non-executable stack" "the stack is executable or unmarked: link with -Wl,-z,noexecstack"
-  rule "$(compiled_with "$file" '-fstack-protector-(strong|all)')" "stack protector" \
+  rule "$(compiled_with "$file" "$protector_switches" '-fstack-protector-(strong|all)')" "stack protector" \
     "$(fail_how "$file" "a compile unit of ours has no stack protector: compile with -fstack-protector-strong")"
-  rule "$(compiled_with "$file" '-fstack-clash-protection')" "stack clash protection" \
+  rule "$(compiled_with "$file" '-f(no-)?stack-clash-protection' '-fstack-clash-protection')" "stack clash protection" \
     "$(fail_how "$file" "a compile unit of ours has no stack clash protection: compile with -fstack-clash-protection")"
   local fortify=1
   if grep -qxE "$checkable" <<<"$imports" && ! grep -qE '^__[a-z0-9_]+_chk$' <<<"$imports"; then
@@ -177,7 +181,7 @@ check_pe() {
         "32-bit Windows cannot tell the DLL's exception handlers from forged ones: link with /SAFESEH and a load configuration that points at the table"
     fi
   else
-    rule "$(compiled_with "$file" '-fstack-protector-(strong|all)')" "stack protector" \
+    rule "$(compiled_with "$file" "$protector_switches" '-fstack-protector-(strong|all)')" "stack protector" \
       "$(fail_how "$file" "a compile unit of ours has no stack protector: compile with -fstack-protector-strong, with libssp linked statically")"
   fi
 }
