@@ -100,13 +100,14 @@ fi
 # Its debug information, shipped apart (a symbols archive beside it, where the build made any).
 bash scripts/check-symbols.sh "$build"
 
-# The mitigations of every library it ships, the compiler's switches read from the symbols archive.
+# The mitigations of our libraries (the runtime DLLs beside them are the toolchain's), the
+# compiler's switches read from the symbols archive.
 mkdir "$work/symbols"
 for symbols in "$build/archives/$name"-symbols.*; do
   [ ! -e "$symbols" ] || (cd "$work/symbols" && cmake -E tar xf "$symbols")
 done
 bash scripts/check-hardening.sh --debug-dir "$work/symbols" $([ "$msvc" = 0 ] || echo --visual-cpp) \
-  $(find "$root" -type f \( -path "$root/bin/*.dll" -o -path "$root/lib/*.so.*" \) | sort)
+  $(find "$root" -type f \( -name quorlongcnn.dll -o -name Base.dll -o -name 'lib*.so.*' \) | sort)
 
 # find_package, through CMAKE_PREFIX_PATH alone (the cross toolchains take it for the target's).
 if [ "$msvc" = 1 ]; then

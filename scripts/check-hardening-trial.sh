@@ -10,7 +10,8 @@
 #   - With a built Windows tree (a row's preset): the tree's DLLs must pass, and copies of its
 #     module patched without one mitigation each must not (for Visual C++ also without /guard:cf,
 #     CET compatibility, the load configuration, SafeSEH); for mingw-w64 a small DLL built with the
-#     tree's compiler without the stack protector.
+#     tree's compiler without the stack protector, and one with it, stripped, its switches found
+#     through --debug-dir only.
 # Each case names the rules that must be missing, and no other rule may be.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -221,6 +222,15 @@ windows_cases() {
   }
   name=protected dll -fstack-protector-strong -Wl,-Bstatic,-lssp,-Bdynamic
   expect_missing "mingw-w64 DLL with the stack protector" "" "$work/protected.dll"
+  # Stripped as the archives strip, the debug file apart: found through --debug-dir only.
+  mkdir -p "$work/stripped" "$work/symbols/bin"
+  objcopy --only-keep-debug "$work/protected.dll" "$work/symbols/bin/protected.dll.debug"
+  (cd "$work/symbols/bin" && objcopy --strip-all --add-gnu-debuglink=protected.dll.debug \
+    "$work/protected.dll" "$work/stripped/protected.dll")
+  expect_missing "stripped mingw-w64 DLL, without its debug file" "stack protector" \
+    "$work/stripped/protected.dll"
+  expect_missing "stripped mingw-w64 DLL, its debug file through --debug-dir" "" \
+    --debug-dir "$work/symbols" "$work/stripped/protected.dll"
   name=unprotected dll -fno-stack-protector
   expect_missing "mingw-w64 DLL without the stack protector" "stack protector" "$work/unprotected.dll"
 }

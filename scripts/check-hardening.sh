@@ -26,6 +26,8 @@ done
 readobj="$(command -v llvm-readobj-19 || command -v llvm-readobj)"
 our_sources='^(\./)?(contracts|proxy|host_base|testing_kit)/'
 failed=0
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 # rule PASSED NAME HOW: the line for one rule of the current binary.
 rule() {
@@ -45,9 +47,10 @@ debug_file() {
     echo "$1"
     return
   fi
-  link="$(objcopy --dump-section .gnu_debuglink=/dev/stdout "$1" /dev/null 2>/dev/null |
-    tr '\0' '\n' | head -n 1)" || link=""
-  [ -n "$link" ] || return 0
+  rm -f "$work/debuglink"
+  objcopy --dump-section ".gnu_debuglink=$work/debuglink" "$1" "$work/copy" 2>/dev/null || true
+  [ -s "$work/debuglink" ] || return 0
+  link="$(tr '\0' '\n' <"$work/debuglink" | head -n 1)"
   if [ -f "$(dirname "$1")/$link" ]; then
     echo "$(dirname "$1")/$link"
   elif [ -n "$debug_dir" ]; then
