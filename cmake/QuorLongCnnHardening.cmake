@@ -19,6 +19,15 @@ if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_RELEASE} ${CMAKE_CXX_FLAGS_RELWITHDEBIN
   set(_quorlongcnn_fortify "")
 endif()
 
+# mingw-w64's stack protector and checked functions live in GCC's libssp. Linked statically, no
+# libssp-0.dll ships beside our DLLs; a program that links our objects or the static kit links it
+# the same way, through the targets or, for the kit, its pkg-config file (QUORLONGCNN_SSP_LIBS,
+# with its leading space).
+set(QUORLONGCNN_SSP_LIBS "")
+if(QUORLONGCNN_HARDENING AND WIN32 AND NOT MSVC)
+  set(QUORLONGCNN_SSP_LIBS " -Wl,-Bstatic,-lssp,-Bdynamic")
+endif()
+
 function(quorlongcnn_harden target)
   if(NOT QUORLONGCNN_HARDENING)
     return()
@@ -57,10 +66,8 @@ function(quorlongcnn_harden target)
     target_compile_definitions(${target} PRIVATE ${_quorlongcnn_fortify})
   endif()
   if(WIN32)
-    # mingw-w64's stack protector and checked functions live in GCC's libssp. Linked statically,
-    # no libssp-0.dll ships beside our DLLs; a program that links our objects or the kit links it
-    # the same way. ASLR, DEP and high-entropy ASLR are the linker's defaults, kept as they are.
-    set(_ssp -Wl,-Bstatic,-lssp,-Bdynamic)
+    # ASLR, DEP and high-entropy ASLR are the linker's defaults, kept as they are.
+    string(STRIP "${QUORLONGCNN_SSP_LIBS}" _ssp)
     if(_type STREQUAL "SHARED_LIBRARY")
       target_link_libraries(${target} PRIVATE ${_ssp})
     else()
