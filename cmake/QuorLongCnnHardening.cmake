@@ -38,7 +38,10 @@ function(quorlongcnn_harden target)
     # compiler check every indirect call's target and list the functions that may be one.
     target_compile_options(${target} PRIVATE /GS /guard:cf)
     if(_type STREQUAL "SHARED_LIBRARY")
-      target_link_options(${target} PRIVATE /guard:cf /CETCOMPAT /DYNAMICBASE /NXCOMPAT)
+      # Visual C++'s linker cannot link a guarded image incrementally, and says so on every Debug
+      # link (LNK4075) unless incremental linking is off.
+      target_link_options(${target} PRIVATE /guard:cf /CETCOMPAT /DYNAMICBASE /NXCOMPAT
+                          /INCREMENTAL:NO)
       if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         target_link_options(${target} PRIVATE /HIGHENTROPYVA)
       else()

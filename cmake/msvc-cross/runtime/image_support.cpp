@@ -62,9 +62,15 @@ extern "C" void __fastcall __security_check_cookie(uintptr_t cookie) {
 
 extern "C" void __fastcall quorlongcnn_guard_check_nop(uintptr_t) {}
 
+// The loader writes the system's routines through these pointers, so they live where the
+// Microsoft runtime keeps them: a read-only section of their own, which the loader alone unlocks.
+#pragma section(".00cfg", read)
+extern "C" __declspec(allocate(".00cfg"))
+    GuardCheck __guard_check_icall_fptr = &quorlongcnn_guard_check_nop;
+
 #if defined(_M_IX86)
-// x86 never dispatches: its load configuration's dispatch pointer stays null.
-#define QUORLONGCNN_GUARD_DISPATCH nullptr
+// x86 only checks: its load configuration names no dispatch pointer.
+#define QUORLONGCNN_GUARD_DISPATCH_POINTER nullptr
 #else
 // The dispatch routine is entered with the call's own arguments in place and the target in rax:
 // it must jump there without touching either.
@@ -73,16 +79,10 @@ __asm__(
     ".globl quorlongcnn_guard_dispatch_nop\n"
     "quorlongcnn_guard_dispatch_nop:\n"
     "  jmp rax\n");
-#define QUORLONGCNN_GUARD_DISPATCH &quorlongcnn_guard_dispatch_nop
+extern "C" __declspec(allocate(".00cfg")) void (*__guard_dispatch_icall_fptr)() =
+    &quorlongcnn_guard_dispatch_nop;
+#define QUORLONGCNN_GUARD_DISPATCH_POINTER &__guard_dispatch_icall_fptr
 #endif
-
-// The loader writes the system's routines through these pointers, so they live where the
-// Microsoft runtime keeps them: a read-only section of their own, which the loader alone unlocks.
-#pragma section(".00cfg", read)
-extern "C" {
-__declspec(allocate(".00cfg")) GuardCheck __guard_check_icall_fptr = &quorlongcnn_guard_check_nop;
-__declspec(allocate(".00cfg")) void (*__guard_dispatch_icall_fptr)() = QUORLONGCNN_GUARD_DISPATCH;
-}
 
 namespace {
 
@@ -177,7 +177,7 @@ extern "C" const LoadConfiguration _load_config_used = {sizeof(LoadConfiguration
                                                         &__security_cookie,
                                                         QUORLONGCNN_SAFE_SE_HANDLERS,
                                                         &__guard_check_icall_fptr,
-                                                        &__guard_dispatch_icall_fptr,
+                                                        QUORLONGCNN_GUARD_DISPATCH_POINTER,
                                                         __guard_fids_table,
                                                         &__guard_fids_count,
                                                         &__guard_flags,
