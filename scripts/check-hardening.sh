@@ -13,6 +13,7 @@
 # Rule: a rule reads only what the binary (or its debug file) records, never how it was built,
 # and its trial (scripts/check-hardening-trial.sh) shows it failing on a binary without it.
 set -euo pipefail
+# (Each listing is read whole before grep answers, so that no tool is cut off midway.)
 debug_dir=""
 visual_cpp=0
 while [ $# -gt 0 ]; do
@@ -43,18 +44,18 @@ rule() {
 # .gnu_debuglink names, beside it or under --debug-dir. Empty when there is none.
 debug_file() {
   local link
-  if objdump -h "$1" 2>/dev/null | grep -qE '^ +[0-9]+ \.debug_info'; then
+  if grep -qE '^ +[0-9]+ \.debug_info' <<<"$(objdump -h "$1" 2>/dev/null)"; then
     echo "$1"
     return
   fi
   rm -f "$work/debuglink"
   objcopy --dump-section ".gnu_debuglink=$work/debuglink" "$1" "$work/copy" 2>/dev/null || true
   [ -s "$work/debuglink" ] || return 0
-  link="$(tr '\0' '\n' <"$work/debuglink" | head -n 1)"
+  link="$(tr '\0' '\n' <"$work/debuglink" | sed -n 1p)"
   if [ -f "$(dirname "$1")/$link" ]; then
     echo "$(dirname "$1")/$link"
   elif [ -n "$debug_dir" ]; then
-    find "$debug_dir" -name "$link" -type f | head -n 1
+    find "$debug_dir" -name "$link" -type f -print -quit
   fi
 }
 
