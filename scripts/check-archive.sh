@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check-archive.sh BUILD_TREE [TOOLCHAIN_FILE [CONSUMER_CMAKE_ARGUMENT...]]: checks the release
 # archive that cpack made in BUILD_TREE (natively, or for the toolchain's target), what it holds,
-# unpacks it into a folder of its own and uses it as a host team would: the flavour's consumer
+# unpacks it into a folder of its own, checks the mitigations of every library it ships
+# (scripts/check-hardening.sh) and uses it as a host team would: the flavour's consumer
 # found through find_package alone, built and run (under the toolchain's emulator, with the
 # archive's DLLs beside the programs or on WINEPATH), and, for compilers that take its flags, a
 # program built with the flags of the archive's pkg-config file and run.
@@ -99,6 +100,15 @@ fi
 
 # Its debug information, shipped apart (a symbols archive beside it, where the build made any).
 bash scripts/check-symbols.sh "$build"
+
+# The mitigations of our libraries (the runtime DLLs beside them are the toolchain's), the
+# compiler's switches read from the symbols archive.
+mkdir "$work/symbols"
+for symbols in "$build/archives/$name"-symbols.*; do
+  [ ! -e "$symbols" ] || (cd "$work/symbols" && cmake -E tar xf "$symbols")
+done
+bash scripts/check-hardening.sh --debug-dir "$work/symbols" $([ "$msvc" = 0 ] || echo --visual-cpp) \
+  $(find "$root" -type f \( -name quorlongcnn.dll -o -name Base.dll -o -name 'lib*.so.*' \) | sort)
 
 # find_package, through CMAKE_PREFIX_PATH alone (the cross toolchains take it for the target's).
 if [ "$msvc" = 1 ]; then

@@ -67,7 +67,8 @@ function(quorlongcnn_prepare_msvc_cross)
   endforeach()
 
   # The stand-in runtime, compiled as every module of the build is: the Microsoft ABI, the one
-  # runtime-library choice (/MD), warnings as errors.
+  # runtime-library choice (/MD), warnings as errors; and, as the Microsoft runtime's static part
+  # is, with the stack cookie (/GS) and the indirect-call guard (/guard:cf).
   file(GLOB _sources ${_cross_source}/runtime/*.cpp)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${_sources} ${_cross_source}/kernel32.def ${_cross_source}/version.def
@@ -78,7 +79,7 @@ function(quorlongcnn_prepare_msvc_cross)
     get_filename_component(_stem ${_source} NAME_WE)
     set(_object ${_cross}/obj/${_stem}.obj)
     execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} /nologo /c /std:c++17 /EHsc /MD
+      COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} /nologo /c /std:c++17 /EHsc /MD /GS /guard:cf
               /O2 /W4 /WX /permissive- /Zc:__cplusplus ${_include_list} /Fo${_object} -- ${_source}
       COMMAND_ERROR_IS_FATAL ANY)
     list(APPEND _objects ${_object})

@@ -12,14 +12,17 @@ source scripts/wine-session.sh
 # after_tests_FLAVOUR: run for each row of the flavour, after its suite, in its Wine session.
 # The mingw-w64 build has the sample host: its trace must be the Linux build's.
 # Then the archive's DLLs, their debug information split out, run the suite again in the build's
-# place.
+# place. For both flavours the mitigations' checker is tried on the row's DLLs and on copies patched
+# without each mitigation (scripts/check-hardening-trial.sh).
 after_tests_mingw() {
   bash scripts/compare-sample-traces.sh "$row_preset"
   bash scripts/check-symbols.sh "build/$row_preset" --suite
+  bash scripts/check-hardening-trial.sh "build/$row_preset"
 }
 # The Visual C++ program databases: installed beside the DLLs, and archived apart.
 after_tests_msvc() {
   bash scripts/check-symbols.sh "build/$row_preset"
+  bash scripts/check-hardening-trial.sh "build/$row_preset"
 }
 
 # once_FLAVOUR: run for the flavour's first row, after its suite.
