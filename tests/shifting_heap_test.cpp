@@ -98,16 +98,19 @@ TEST(ShiftingHeap, SuccessiveNewExpressionsLandAtEveryStepInTurn) {
 #endif
 
 TEST(ShiftingHeapDeathTest, GivingBackAnAddressItDidNotHandOutAborts) {
-  // A system block with room before the address, so that the heap reads its own memory.
+  // A system block with room before the address, so that the heap reads memory that exists.
   auto* const system = static_cast<unsigned char*>(std::calloc(1, 4 * kStep));
   ASSERT_NE(system, nullptr);
-  EXPECT_DEATH(shifting_heap::Free(system + 2 * kStep), "no allocation handed it out");
-  // An address inside an allocation of the heap's own is no allocation either.
-  auto* const shifted = static_cast<unsigned char*>(shifting_heap::Allocate(2 * kStep, 1));
-  ASSERT_NE(shifted, nullptr);
-  std::memset(shifted, 0, 2 * kStep);
-  EXPECT_DEATH(shifting_heap::Free(shifted + kStep), "no allocation handed it out");
-  shifting_heap::Free(shifted);
+  unsigned char* const address = system + 2 * kStep;
+  EXPECT_DEATH(shifting_heap::Free(address), "no allocation handed it out");
+  // What stands before an allocation of the heap's own, copied before another address, names no
+  // allocation either: it holds the address it was written for. (The allocation is given back
+  // before the child starts, so that memcheck meets no block held only by a pointer into it.)
+  auto* const handed_out = static_cast<unsigned char*>(shifting_heap::Allocate(kStep, 1));
+  ASSERT_NE(handed_out, nullptr);
+  std::memcpy(address - kStep, handed_out - kStep, kStep);
+  shifting_heap::Free(handed_out);
+  EXPECT_DEATH(shifting_heap::Free(address), "no allocation handed it out");
   std::free(system);
 }
 
