@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # check-release-trial.sh: scripts/check-release.sh must reject a changelog with an "Unreleased"
-# section, one whose top section is not VERSION's, one whose top section has no date and a version
-# header whose macros are not VERSION's, each for its own reason, and pass the same scratch changelog without the fault.
+# section (at the top, or bracketed below the top section), one whose top section is not
+# VERSION's, one whose top section has no date and a version header whose macros are not
+# VERSION's, each for its own reason, and pass the same scratch changelog without the fault.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
 
-# scratch NAME TOP_SECTION [EXTRA_HEADING]: a scratch tree at VERSION 2.3.4 whose changelog has
-# EXTRA_HEADING first, if any, then TOP_SECTION, then an older release; its version header is
-# the repository's with 2.3.4's numbers.
+# scratch NAME TOP_SECTION [EXTRA_HEADING [BELOW_HEADING]]: a scratch tree at VERSION 2.3.4 whose
+# changelog has EXTRA_HEADING first, if any, then TOP_SECTION, then BELOW_HEADING, if any, then an
+# older release; its version header is the repository's with 2.3.4's numbers.
 scratch() {
   mkdir -p "$trial/$1/contracts"
   echo 2.3.4 >"$trial/$1/VERSION"
@@ -21,7 +22,9 @@ scratch() {
   {
     printf '# Changelog\n\n'
     [ -z "${3:-}" ] || printf '%s\n\n- a change\n\n' "$3"
-    printf '%s\n\n- a change\n\n## 2.3.3 (2026-01-02)\n\n- a fix\n' "$2"
+    printf '%s\n\n- a change\n\n' "$2"
+    [ -z "${4:-}" ] || printf '%s\n\n- a change\n\n' "$4"
+    printf '## 2.3.3 (2026-01-02)\n\n- a fix\n'
   } >"$trial/$1/CHANGELOG.md"
 }
 scratch good '## 2.3.4 (2026-03-04)'
@@ -36,6 +39,10 @@ reject() {
 }
 scratch unreleased '## 2.3.4 (2026-03-04)' '## Unreleased'
 reject unreleased 'an "Unreleased" section, at line 3'
+# The bracketed form, below a valid top section: a check that reads only the top section, or only
+# the plain word right after the hashes, passes it.
+scratch unreleased-bracketed-below '## 2.3.4 (2026-03-04)' '' '## [Unreleased]'
+reject unreleased-bracketed-below 'an "Unreleased" section, at line 7'
 scratch other-version '## 2.4.0 (2026-03-04)'
 reject other-version 'the top section is 2.4.0, but VERSION is 2.3.4'
 scratch undated '## 2.3.4'

@@ -1,15 +1,19 @@
 // An allocation that fails inside a creation reaches the caller as std::bad_alloc, leaves the
-// lock free and every reference balanced, and the service goes on working.
+// lock free and every reference balanced, and the service goes on working; one that fails inside
+// the id table's reservation leaves the table's claims as they were.
 //
 // This program replaces the global allocation functions (tests/replaced_allocation.cpp), so it
 // runs on its own.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
 #include "host_base/base_controls.h"
+#include "proxy/id_table.h"
 #include "proxy/proxy_service.h"
 #include "testing_kit/counted.h"
 #include "testing_kit/fake_host.h"
@@ -37,6 +41,78 @@ class PreparedServiceStub : public VLongCnnServiceStub {
   }
   RefPtr<FakeStub> next;
 };
+
+// A table of ids and the reservations held on it, built the same way twice: one meets the failed
+// reservation, its twin never does, and both must then behave alike.
+struct TableWithClaims {
+  TableWithClaims(int filed, int held) : reservations(static_cast<std::size_t>(held)) {
+    for (int32_t id = 0; id < filed; ++id) table.File(lock, id, &value);
+    for (auto& reservation : reservations) {
+      reservation = std::make_unique<IdTable<int>::Reservation>();
+      table.Reserve(*reservation);
+    }
+  }
+  std::map<int32_t, int*> Entries() const {
+    std::map<int32_t, int*> entries;
+    table.ForEach([&entries](int32_t id, int* filed) { entries.emplace(id, filed); });
+    return entries;
+  }
+  // Every entry removed and every reservation given back, then one entry filed so that a table
+  // exists: how many new ids are then filed while every allocation fails, that is, without the
+  // table growing. A claim kept by nobody takes one away; a claim given back twice adds one.
+  int RoomLeft(int32_t first_id) {
+    for (const auto& [id, filed] : Entries()) table.Remove(lock, id);
+    reservations.clear();
+    table.File(lock, first_id, &value);
+    int room = 0;
+    allocations_until_failure = 1;
+    try {
+      for (int32_t id = first_id + 1;; ++id, ++room) table.File(lock, id, &value);
+    } catch (const std::bad_alloc&) {
+    }
+    allocations_until_failure = -1;
+    return room;
+  }
+  base::internal::LockImpl lock;
+  IdTable<int> table;
+  std::vector<std::unique_ptr<IdTable<int>::Reservation>> reservations;
+  int value = 0;
+};
+
+// A reservation whose table cannot be allocated throws std::bad_alloc and keeps no claim: the
+// entries stay as they were, the table keeps room for exactly as many filings as a twin that
+// never met the failure, and the same reservation, tried again, files its entry. Each case
+// reserves just past what the table holds, so that the reservation must allocate.
+TEST(AllocationFailure, AFailedReservationLeavesTheTablesClaimsAsTheyWere) {
+  const struct {
+    const char* name;
+    int filed;  // entries filed first
+    int held;   // then reservations held
+  } cases[] = {{"the first table", 0, 0},
+               {"growing the first table", 8, 0},
+               {"growing the first table, with reservations held", 5, 3},
+               {"growing the second table", 16, 0}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    TableWithClaims failed(each.filed, each.held);
+    TableWithClaims twin(each.filed, each.held);
+    const auto entries = failed.Entries();
+    IdTable<int>::Reservation reservation;
+    allocations_until_failure = 1;
+    EXPECT_THROW(failed.table.Reserve(reservation), std::bad_alloc);
+    const bool allocated = allocations_until_failure == 0;
+    allocations_until_failure = -1;
+    ASSERT_TRUE(allocated) << "the reservation had room without allocating; it tries nothing";
+    EXPECT_EQ(failed.Entries(), entries);
+
+    failed.table.Reserve(reservation);
+    failed.table.File(failed.lock, -1, &failed.value, reservation);
+    EXPECT_EQ(failed.Entries().count(-1), 1u) << "the reservation, tried again, filed its entry";
+    twin.table.File(twin.lock, -1, &twin.value);
+    EXPECT_EQ(failed.RoomLeft(1000), twin.RoomLeft(1000));
+    EXPECT_EQ(base::LocksHeldByThisThread(), 0);
+  }
+}
 
 TEST(AllocationFailure, EveryAllocationOfACreationCanFailSafely) {
   logging::SetMinLogLevel(1);

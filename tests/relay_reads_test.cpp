@@ -1,7 +1,8 @@
 // What the relays read: every event relay and every client call of a proxy whose block ends its
 // hot bytes at the end of a page, made while the next page, which holds the rest of the block,
 // allows no access. A relay that reads or writes a field past the hot bytes faults there; the
-// fault handler names the call and the byte of the block, and ends the program.
+// fault handler names the call and the byte of the block, and ends the program. The fence itself
+// is tried first: a read past the hot bytes must fault.
 //
 // The block's allocation is placed on its two pages by the program's own operator new
 // (fenced_allocation.h).
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
@@ -145,6 +147,19 @@ TEST(RelayReads, EveryRelayStaysWithinTheBlocksHotBytes) {
   ASSERT_EQ(fenced_block + InstanceBlockInspector::kHotBytes, fenced_allocation::SecondPage())
       << "the sink opens the block, and the block's hot bytes end with the first page";
   VLongCnnInstProxy* const sink = client->sink.get();
+
+  // The fence is armed: one read of the first byte past the hot bytes faults, and the handler
+  // names that byte. With the fence open, every relay below would pass whatever it read. The read
+  // is made in a child process (a death test), which the handler ends.
+  const auto read_past_the_hot_bytes = [] {
+    const ColdPageFenced fenced("a read past the hot bytes");
+    const auto* const past = static_cast<const volatile unsigned char*>(
+        fenced_block + InstanceBlockInspector::kHotBytes);
+    std::printf("read %u past the hot bytes\n", static_cast<unsigned>(*past));
+  };
+  EXPECT_EXIT(read_past_the_hot_bytes(), testing::ExitedWithCode(1),
+              "relay reads: a read past the hot bytes touched byte " +
+                  std::to_string(InstanceBlockInspector::kHotBytes) + " of the instance block");
 
   // Each call, and the value that shows it reached the stub or the client. State changes of
   // type 1 (the proxy takes the new handle and id) and 4 (the owner is told) are the proxy's own

@@ -37,17 +37,22 @@ void* AllocateShiftingEach(std::size_t size) {
   return Allocate(size, next_steps.fetch_add(1, std::memory_order_relaxed));
 }
 
-void Free(void* memory) {
-  if (memory == nullptr) return;
-  auto* const at = static_cast<unsigned char*>(memory);
+std::size_t DistanceOf(const void* memory) {
+  const auto* const at = static_cast<const unsigned char*>(memory);
   Header header;
   std::memcpy(&header, at - sizeof(Header), sizeof(Header));
   if ((header.mark ^ kMark) != reinterpret_cast<std::uintptr_t>(memory) ||
       header.distance < kStep || header.distance > kStep * kSteps) {
-    std::fprintf(stderr, "shifting heap: %p was freed, but no allocation handed it out\n", memory);
+    std::fprintf(stderr, "shifting heap: %p was given back, but no allocation handed it out\n",
+                 memory);
     std::abort();
   }
-  std::free(at - header.distance);
+  return header.distance;
+}
+
+void Free(void* memory) {
+  if (memory == nullptr) return;
+  std::free(static_cast<unsigned char*>(memory) - DistanceOf(memory));
 }
 
 }  // namespace shifting_heap

@@ -24,6 +24,10 @@ constexpr std::size_t kSteps = 4;
 void* Allocate(std::size_t size, std::size_t steps);
 // Every allocation its own number of steps, one more than the last one's, from any thread.
 void* AllocateShiftingEach(std::size_t size);
+// How many bytes past the start of the system's block Allocate handed `memory` out: kStep for no
+// step, one kStep more for each. What Free steps back by; an address that Allocate did not hand
+// out aborts the program, saying so.
+std::size_t DistanceOf(const void* memory);
 // Gives back what Allocate handed out; null is nothing.
 void Free(void* memory);
 
