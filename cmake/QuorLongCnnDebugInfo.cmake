@@ -6,7 +6,11 @@
 #     record in the DLL's debug directory, which the GNU linker writes only when asked.
 #   - Visual C++ and clang-cl: a program database (/Zi, /DEBUG), whose GUID and age the DLL's
 #     CodeView record holds. /DEBUG alone would keep unreferenced and duplicate functions in the
-#     optimised types, so /OPT:REF /OPT:ICF put back what a Release link does without it.
+#     optimised types, so /OPT:REF /OPT:ICF put back what a Release link does without it. With
+#     /Brepro (cmake/QuorLongCnnReproducible.cmake) the database's GUID, which the DLL holds, is a
+#     hash of the database, so with clang-cl and lld-link the database names no folder of the
+#     building machine: no compiler command line in the objects, the objects named relative to the
+#     build tree.
 #
 # Rule: debug information never changes the code. Only -g, /Zi and the link options above are
 # added; the optimisation flags and a debug information format that the user chose stay theirs.
@@ -25,8 +29,17 @@ function(quorlongcnn_debug_info)
       if(NOT DEFINED CMAKE_MSVC_DEBUG_INFORMATION_FORMAT)
         set_target_properties(${_target} PROPERTIES MSVC_DEBUG_INFORMATION_FORMAT ProgramDatabase)
       endif()
+      # (A format chosen empty compiles no debug information, which these options would not use.)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang"
+         AND (NOT DEFINED CMAKE_MSVC_DEBUG_INFORMATION_FORMAT OR CMAKE_MSVC_DEBUG_INFORMATION_FORMAT))
+        target_compile_options(${_target} PRIVATE
+          /clang:-gno-codeview-command-line /clang:-fdebug-compilation-dir=.)
+      endif()
       if(_type STREQUAL "SHARED_LIBRARY")
         target_link_options(${_target} PRIVATE /DEBUG "$<${_optimised}:/OPT:REF;/OPT:ICF>")
+        if(CMAKE_LINKER MATCHES "lld-link")
+          target_link_options(${_target} PRIVATE /pdbsourcepath:.)
+        endif()
       endif()
     else()
       target_compile_options(${_target} PRIVATE -g)

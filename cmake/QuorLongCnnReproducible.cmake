@@ -26,17 +26,6 @@ if(WIN32)
     # where a build makes a program database, the image names it by its file name alone, which
     # the debugger looks for beside the DLL and on its symbol path, not by its path here.
     add_link_options(/Brepro /PDBALTPATH:%_PDB%)
-    # lld-link names each object in the program database by its absolute path, and with /Brepro
-    # the database's GUID, which the DLL holds, is a hash of its contents: relative to a fixed base
-    # instead, the objects of the build tree name no folder of the building machine.
-    # clang-cl also writes its whole command line, absolute paths and all, into each object's
-    # debug information, which the database gathers.
-    if(CMAKE_LINKER MATCHES "lld-link")
-      add_link_options(/pdbsourcepath:.)
-    endif()
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      add_compile_options(/clang:-gno-codeview-command-line /clang:-fdebug-compilation-dir=.)
-    endif()
   else()
     add_link_options(-Wl,--no-insert-timestamp)
   endif()
