@@ -74,7 +74,8 @@ if [ "$kind" = elf ]; then
     { fail "no debug file filed under its build id '$build_id'"; exit 1; }
   # A free port: another debuginfod (another build's check) may be listening on one.
   for _ in 1 2 3 4 5; do
-    port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])')"
     rm -f "$work/debuginfod.sqlite"
     debuginfod --port="$port" --database="$work/debuginfod.sqlite" -F "$symbols" \
       >"$work/debuginfod.log" 2>&1 &

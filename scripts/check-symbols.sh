@@ -64,7 +64,8 @@ has_debug_sections() {
 }
 # certificate_table DLL: where its signature lies, if it is signed (nothing if not).
 certificate_table() {
-  "$readobj" --file-headers "$1" | sed -n 's/^ *CertificateTableRVA: \(0x[0-9A-F]*[1-9A-F][0-9A-F]*\)$/\1/p'
+  "$readobj" --file-headers "$1" |
+    sed -n 's/^ *CertificateTableRVA: \(0x[0-9A-F]*[1-9A-F][0-9A-F]*\)$/\1/p'
 }
 # The tables a host or the loader reads: exports, imports and the libraries needed.
 tables() {

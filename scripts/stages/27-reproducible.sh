@@ -51,7 +51,9 @@ build() {
       touch "$work/$name.differs"
     fi
     if [ -n "$toolchain" ]; then
-      for i in 0 1; do unsigned_signed "${builds[$i]}/$library" "$work/$name-$i-$(basename "$library")"; done
+      for i in 0 1; do
+        unsigned_signed "${builds[$i]}/$library" "$work/$name-$i-$(basename "$library")"
+      done
       if cmp -s "$work/$name-0-$(basename "$library")" "$work/$name-1-$(basename "$library")"; then
         echo "$name $library: signed, and with the signatures removed, identical again"
       else
