@@ -55,6 +55,8 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/QuorLongCnnSymbolsArchive.cmake")
 set(CPACK_QUORLONGCNN_OBJCOPY "${CMAKE_OBJCOPY}")
 set(CPACK_QUORLONGCNN_OBJDUMP "${CMAKE_OBJDUMP}")
+# And with a key, it signs the DLLs.
+include(QuorLongCnnSigning)
 include(CPack)
 unset(_quorlongcnn_flavour)
 unset(_quorlongcnn_generator)

@@ -54,16 +54,10 @@ function(quorlongcnn_harden target)
   target_compile_options(${target} PRIVATE -fstack-protector-strong)
   # A library whose functions need no canary imports nothing that shows the stack protector, and
   # stack-clash protection shows nowhere in the code: the compiler's switches, which GCC records
-  # in each compile unit of the debug information, are what a release gate reads. A build type
-  # that makes no debug information gets the least that holds them (the archives move it into
-  # their symbols archive, so the shipped libraries do not grow).
+  # in each compile unit of the debug information (QUORLONGCNN_DEBUG_INFO, which the archives move
+  # into their symbols archive), are what a release gate reads.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -grecord-gcc-switches)
-    string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
-    if(NOT QUORLONGCNN_DEBUG_INFO AND
-       NOT " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_config}} " MATCHES " -g")
-      target_compile_options(${target} PRIVATE -g1)
-    endif()
   endif()
   if(_quorlongcnn_fortify)
     target_compile_definitions(${target} PRIVATE ${_quorlongcnn_fortify})

@@ -7,9 +7,15 @@
 #     carries a debug section or a program database; each library whose build carried debug
 #     information has a .gnu_debuglink naming its debug file of the symbols archive, with that
 #     file's checksum; the export and import tables are the built library's; the module's symbols
-#     file names its functions (OnCall1): in DWARF where the build type makes debug information
-#     for our sources, else in the symbol table, or in the program database;
-#   - an archive whose build carried no debug information gets no symbols archive;
+#     file names its functions (OnCall1): in DWARF where the build makes debug information for our
+#     sources (QUORLONGCNN_DEBUG_INFO, or the build type), else in the symbol table, or in the
+#     program database;
+#   - the symbols archive files each debug file under lib/debug/.build-id by its library's build
+#     id, and (Windows) every DLL of the archive and each program database in symbol-store/ by the
+#     DLL's time stamp and size, and GUID and age; the debuggers then find and use them
+#     (scripts/check-debuggers.sh);
+#   - a build with QUORLONGCNN_DEBUG_INFO carries debug information; an archive whose build
+#     carried none gets no symbols archive;
 #   - with --suite, the archive's stripped libraries take the place of every copy in the build tree
 #     and the tree's whole ctest suite runs on them (under Wine for Windows), then the built ones
 #     are put back.
@@ -56,26 +62,37 @@ fail() {
 has_debug_sections() {
   [ -n "$objdump" ] && grep -qE '^ +[0-9]+ \.debug_' <<<"$("$objdump" -h "$1" 2>/dev/null)"
 }
+# certificate_table DLL: where its signature lies, if it is signed (nothing if not).
+certificate_table() {
+  "$readobj" --file-headers "$1" |
+    sed -n 's/^ *CertificateTableRVA: \(0x[0-9A-F]*[1-9A-F][0-9A-F]*\)$/\1/p'
+}
 # The tables a host or the loader reads: exports, imports and the libraries needed.
 tables() {
   "$readobj" --coff-exports --coff-imports --dyn-symbols --needed-libs "$1" 2>/dev/null |
     grep -v '^File: '
 }
-# debug_link LIBRARY DEBUG_FILE: the library's .gnu_debuglink names DEBUG_FILE and holds its CRC32.
+# debug_link LIBRARY DEBUG_FILE: the library's .gnu_debuglink names DEBUG_FILE and holds its CRC32;
+# else it says what is wrong.
 debug_link() {
   local section="$work/debuglink"
   rm -f "$section"
-  "$readobj" --hex-dump=.gnu_debuglink "$1" >/dev/null 2>&1 || return 1
-  "$objcopy" --dump-section ".gnu_debuglink=$section" "$1" "$work/dump.out" \
-    2>/dev/null || return 1
+  "$objcopy" --dump-section ".gnu_debuglink=$section" "$1" "$work/dump.out" >/dev/null 2>&1 || true
+  if [ ! -s "$section" ]; then
+    echo "no .gnu_debuglink section"
+    return 1
+  fi
   python3 - "$section" "$2" <<'EOF'
 import sys, zlib
 link = open(sys.argv[1], "rb").read()
-name = link[:link.index(b"\0")].decode()
+name = link[:link.find(b"\0")].decode(errors="replace")
 expected = int.from_bytes(link[-4:], "little")
 debug_file = sys.argv[2]
-ok = name == debug_file.rsplit("/", 1)[-1] and zlib.crc32(open(debug_file, "rb").read()) == expected
-sys.exit(0 if ok else 1)
+if name != debug_file.rsplit("/", 1)[-1]:
+    sys.exit(f"the debug link names {name}")
+actual = zlib.crc32(open(debug_file, "rb").read())
+if actual != expected:
+    sys.exit(f"the debug link's checksum {expected:08x} is not {name}'s ({actual:08x})")
 EOF
 }
 # names_function FILE: the symbols file names OnCall1, in DWARF (--dwarf), its symbol table, or
@@ -87,6 +104,25 @@ names_function() {
     --pdb) grep -q 'OnCall1' <<<"$(llvm-pdbutil dump --publics "$1" 2>/dev/null)" ;;
   esac
 }
+
+# build_id LIBRARY: the identity that debuggers find its debug file by (lower-case hexadecimal): the
+# GNU build id, or for a DLL the GUID of its CodeView record.
+build_id() {
+  if [ "$(fact CMAKE_SYSTEM_NAME)" = Windows ]; then
+    "$readobj" --coff-debug-directory "$1" | sed -n 's/^ *PDBGUID: {\(.*\)}$/\1/p' | tr -d - |
+      tr A-F a-f
+  else
+    "$readobj" --notes "$1" | sed -n 's/^ *Build ID: //p'
+  fi
+}
+# store_key DLL: its folder in a symbol store, <TimeDateStamp><SizeOfImage>.
+store_key() {
+  local headers
+  headers="$("$readobj" --file-headers "$1")"
+  printf '%08X%X' "$(sed -n 's/^ *TimeDateStamp: .*(\(0x[0-9A-Fa-f]*\))$/\1/p' <<<"$headers" |
+    head -n 1)" "$(sed -n 's/^ *SizeOfImage: //p' <<<"$headers")"
+}
+debug_info="$(fact QUORLONGCNN_DEBUG_INFO)"
 
 # The install keeps what the build made.
 cmake --install "$build" --prefix "$work/install" >/dev/null
@@ -121,6 +157,9 @@ for i in 0 1; do
     expect_symbols=1
   fi
 done
+if [ "$expect_symbols" = 0 ] && [ "$debug_info" = ON ]; then
+  fail "$name: built with QUORLONGCNN_DEBUG_INFO, and its libraries carry no debug information"
+fi
 if [ "$expect_symbols" = 0 ]; then
   [ -z "$symbols_archive" ] || fail "$name: a symbols archive for a build without debug information"
   symbols=""
@@ -140,6 +179,7 @@ debug_file_of() {
 
 # The libraries: no debug sections, their tables as built, and their symbols apart.
 case "$build_type" in Debug | RelWithDebInfo) naming=--dwarf ;; *) naming=--symbols ;; esac
+[ "$debug_info" = ON ] && naming=--dwarf
 [ "$msvc" = 1 ] && naming=--pdb
 for i in 0 1; do
   library="$root/${libraries[$i]}" original="$build/${built[$i]}"
@@ -148,7 +188,13 @@ for i in 0 1; do
   [ "$(tables "$library")" = "$(tables "$original")" ] ||
     fail "$label: its export, import or needed tables differ from the built library's"
   if [ "$msvc" = 1 ]; then
-    cmp -s "$library" "$original" || fail "$label differs from the built DLL"
+    # A signed DLL (a signing key configured) is the built one with a signature added.
+    if [ -n "$(certificate_table "$library")" ]; then
+      python3 scripts/signed-as-unsigned.py "$library" "$original" ||
+        fail "$label, signed, is not the built DLL with a signature added"
+    else
+      cmp -s "$library" "$original" || fail "$label differs from the built DLL"
+    fi
     pdb="$(basename "${original%.dll}.pdb")"
     if [ -f "${original%.dll}.pdb" ]; then
       [ -f "$symbols/bin/$pdb" ] || fail "$name: the symbols archive holds no bin/$pdb"
@@ -156,10 +202,32 @@ for i in 0 1; do
   elif has_debug_sections "$original"; then
     debug_file="$(debug_file_of "${libraries[$i]}")"
     [ -f "$debug_file" ] || fail "$name: the symbols archive holds no ${debug_file#"$symbols"/}"
-    debug_link "$library" "$debug_file" ||
-      fail "$label: no .gnu_debuglink naming its debug file with that file's checksum"
+    reason="$(debug_link "$library" "$debug_file" 2>&1)" || fail "$label: $reason"
+    id="$(build_id "$library")"
+    if [ -n "$id" ]; then
+      cmp -s "$symbols/lib/debug/.build-id/${id:0:2}/${id:2}.debug" "$debug_file" ||
+        fail "$name: lib/debug/.build-id/${id:0:2}/${id:2}.debug is not ${libraries[$i]}'s debug file"
+    elif [ "$debug_info" = ON ]; then
+      fail "$label has no build id"
+    fi
   fi
 done
+# The symbol server's tree: every DLL as archived, every program database by its DLL's record.
+if [ -n "$symbols" ] && [ "$(fact CMAKE_SYSTEM_NAME)" = Windows ]; then
+  for library in "$root"/bin/*.dll; do
+    dll="$(basename "$library")"
+    stored="$symbols/symbol-store/$dll/$(store_key "$library")/$dll"
+    cmp -s "$stored" "$library" || fail "$name: the symbol store holds no ${stored#"$symbols"/}"
+    if [ -f "$symbols/bin/${dll%.dll}.pdb" ]; then
+      directory="$("$readobj" --coff-debug-directory "$library")"
+      key="$(sed -n 's/^ *PDBGUID: {\(.*\)}$/\1/p' <<<"$directory" | tr -d -)$(printf '%X' \
+        "$(sed -n 's/^ *PDBAge: //p' <<<"$directory")")"
+      stored="$symbols/symbol-store/${dll%.dll}.pdb/$key/${dll%.dll}.pdb"
+      cmp -s "$stored" "$symbols/bin/${dll%.dll}.pdb" ||
+        fail "$name: the symbol store holds no ${stored#"$symbols"/}"
+    fi
+  done
+fi
 module_symbols="$(debug_file_of "${libraries[0]}")"
 [ "$msvc" = 1 ] && module_symbols="$symbols/bin/quorlongcnn.pdb"
 if [ -n "$symbols" ] && [ -f "$module_symbols" ]; then
@@ -167,14 +235,29 @@ if [ -n "$symbols" ] && [ -f "$module_symbols" ]; then
     fail "$name: the module's symbols file names no OnCall1 ($naming)"
 fi
 
-# The trials: each check above refuses what it must.
+# The trials: each check above refuses what it must. The debug link: a debug file of the real
+# name with one byte changed (its checksum), the real one under another name, and a library
+# stripped without a link, which gets the check's own answer.
 if [ -n "$symbols" ] && [ "$msvc" = 0 ]; then
   trial_library="$build/${built[0]}"
   has_debug_sections "$trial_library" || fail "trial: the built module has no debug sections to find"
-  cp "$module_symbols" "$work/changed.debug"
-  printf x >>"$work/changed.debug"
-  ! debug_link "$root/${libraries[0]}" "$work/changed.debug" ||
-    fail "trial: the debug link took a changed debug file"
+  mkdir "$work/changed"
+  changed="$work/changed/$(basename "$module_symbols")"
+  cp "$module_symbols" "$changed"
+  middle=$(($(stat -c %s "$changed") / 2))
+  printf '%02x' $((16#$(xxd -s "$middle" -l 1 -p "$changed") ^ 1)) | xxd -r -p |
+    dd of="$changed" bs=1 seek="$middle" conv=notrunc status=none
+  reason="$(debug_link "$root/${libraries[0]}" "$changed" 2>&1)" &&
+    fail "trial: the debug link took its debug file with byte $middle changed"
+  [[ "$reason" == *checksum* ]] || fail "trial: a changed byte was refused for another reason: $reason"
+  cp "$module_symbols" "$work/renamed.debug"
+  ! debug_link "$root/${libraries[0]}" "$work/renamed.debug" >/dev/null 2>&1 ||
+    fail "trial: the debug link took its debug file under another name"
+  "$objcopy" --remove-section=.gnu_debuglink "$root/${libraries[0]}" "$work/unlinked"
+  reason="$(debug_link "$work/unlinked" "$module_symbols" 2>&1)" &&
+    fail "trial: a library without a debug link passed"
+  [ "$reason" = "no .gnu_debuglink section" ] ||
+    fail "trial: a library without a debug link got no answer of the check's own: $reason"
 fi
 if [ -n "$symbols" ] && [ -f "$symbols/bin/Base.pdb" ]; then
   ! names_function "$symbols/bin/Base.pdb" --pdb || fail "trial: Base's database names OnCall1"
@@ -184,6 +267,14 @@ elif [ -n "$symbols" ] && [ "$msvc" = 0 ]; then
 fi
 [ "$(tables "$root/${libraries[0]}")" != "$(tables "$build/${built[1]}")" ] ||
   fail "trial: the module's tables compare equal to Base's"
+
+# The debuggers, on the module, with its symbols found by its identity alone.
+if [ -n "$symbols" ] && [ "$debug_info" = ON ]; then
+  kind=elf
+  [ "$(fact CMAKE_SYSTEM_NAME)" = Windows ] && kind=mingw
+  [ "$msvc" = 1 ] && kind=msvc
+  bash scripts/check-debuggers.sh "$kind" "$root/${libraries[0]}" "$symbols" || failed=1
+fi
 
 if [ "$suite" = --suite ] && [ "$failed" = 0 ]; then
   # Every copy of an archived library in the build tree (beside each program, and the targets'

@@ -11,17 +11,19 @@ source scripts/wine-session.sh
 
 # after_tests_FLAVOUR: run for each row of the flavour, after its suite, in its Wine session.
 # The mingw-w64 build has the sample host: its trace must be the Linux build's.
-# Then the archive's DLLs, their debug information split out, run the suite again in the build's
-# place. For both flavours the mitigations' checker is tried on the row's DLLs and on copies patched
-# without each mitigation (scripts/check-hardening-trial.sh).
+# Then the archive, signed with a throw-away key (scripts/check-signing.sh): its DLLs, their debug
+# information split out and signed, run the suite again in the build's place. For both flavours the
+# mitigations' checker is tried on the row's DLLs and on copies patched without each mitigation
+# (scripts/check-hardening-trial.sh).
 after_tests_mingw() {
   bash scripts/compare-sample-traces.sh "$row_preset"
-  bash scripts/check-symbols.sh "build/$row_preset" --suite
+  bash scripts/check-signing.sh "build/$row_preset" --suite
   bash scripts/check-hardening-trial.sh "build/$row_preset"
 }
-# The Visual C++ program databases: installed beside the DLLs, and archived apart.
+# The Visual C++ program databases: installed beside the DLLs, and archived apart; the archive's
+# DLLs signed, and the checks run on them.
 after_tests_msvc() {
-  bash scripts/check-symbols.sh "build/$row_preset"
+  bash scripts/check-signing.sh "build/$row_preset" --suite
   bash scripts/check-hardening-trial.sh "build/$row_preset"
 }
 
