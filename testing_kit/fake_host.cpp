@@ -8,49 +8,76 @@ FakeStub::~FakeStub() {
   writer_.Record("~FakeStub");
 }
 
+void FakeStub::OnCall(StubCall&) {}
+
 bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
+  const RefPtr<FakeStub> self(this);  // OnCall or during_attach may let go of every other one
   writer_.Record("AttachListener", handle, id, listener != nullptr ? "listener" : "null",
                  runner.get() != nullptr ? "runner" : "no runner");
   attached_runner_ = runner.get();
   if (keeps_listener) listener_ = listener;
   if (keeps_runner) kept_runner_ = runner;
+  StubCall call{StubCall::kAttachListener, {handle, static_cast<uint32_t>(id)}, attach_answer};
+  call.listener = listener;
+  call.runner = runner.get();
+  OnCall(call);
   if (during_attach) during_attach();
-  return attach_answer;
+  return call.answer;
 }
 
 bool FakeStub::DetachListener(uint32_t handle, int32_t id) {
+  const RefPtr<FakeStub> self(this);
   writer_.Record("DetachListener", handle, id);
+  StubCall call{StubCall::kDetachListener, {handle, static_cast<uint32_t>(id)}, true};
+  OnCall(call);
   if (during_detach) during_detach();
-  return true;
+  return call.answer;
 }
 
 bool FakeStub::Probe(uint32_t handle, uint32_t value) {
+  const RefPtr<FakeStub> self(this);
   writer_.Record("Probe", handle, value);
-  return probe_answer;
+  StubCall call{StubCall::kProbe, {handle, value}, probe_answer};
+  OnCall(call);
+  return call.answer;
 }
 
 bool FakeStub::QueryFlag(uint32_t a, uint32_t b, bool* flag) {
+  const RefPtr<FakeStub> self(this);
   writer_.Record("QueryFlag", a, b);
-  if (query_flag_writes) *flag = query_flag_value;
-  return true;
+  StubCall call{StubCall::kQueryFlag, {a, b}, true, query_flag_writes};
+  call.flag = flag;
+  OnCall(call);
+  if (call.writes) *flag = query_flag_value;
+  return call.answer;
 }
 
 bool FakeStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) {
+  const RefPtr<FakeStub> self(this);
   writer_.Record("Exchange", a, b, c, in);
-  if (exchange_writes_output) *out = exchange_output;
-  return exchange_answer;
+  StubCall call{StubCall::kExchange, {a, b, c, in}, exchange_answer, exchange_writes_output};
+  call.out = out;
+  OnCall(call);
+  if (call.writes) *out = exchange_output;
+  return call.answer;
 }
 
 bool FakeStub::Stop(uint32_t handle, int32_t id) {
+  const RefPtr<FakeStub> self(this);
   writer_.Record("Stop", handle, id);
+  StubCall call{StubCall::kStop, {handle, static_cast<uint32_t>(id)}, true};
+  OnCall(call);
   if (during_stop) during_stop();
-  return true;
+  return call.answer;
 }
 
 bool FakeStub::Signal(uint32_t value) {
+  const RefPtr<FakeStub> self(this);
   writer_.Record("Signal", value);
-  return true;
+  StubCall call{StubCall::kSignal, {value}, true};
+  OnCall(call);
+  return call.answer;
 }
 
 bool FakeStub::FireStateChanged(uint32_t handle, int32_t id, uint32_t type) {

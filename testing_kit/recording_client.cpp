@@ -22,39 +22,63 @@ RecordingEvtCallback::~RecordingEvtCallback() {
   writer_.Record("~RecordingEvtCallback");
 }
 
+void RecordingEvtCallback::OnCall(ClientCall&) {}
+
 bool RecordingEvtCallback::SetInstProxy(VLongCnnInstProxy* proxy) {
+  const RefPtr<RecordingEvtCallback> self(this);  // OnCall or a hook may let go of every other one
   writer_.Record("SetInstProxy", proxy != nullptr ? "instance" : "null");
   if (keeps_instance) instance_ = proxy;
+  ClientCall call{ClientCall::kSetInstProxy, {}, true};
+  call.instance = proxy;
+  OnCall(call);
   if (during_set_inst_proxy) during_set_inst_proxy();
-  return true;
+  return call.answer;
 }
 
 bool RecordingEvtCallback::GetKey(int32_t* key_out) {
+  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("GetKey");
-  if (writes_key) *key_out = key;
-  return true;
+  ClientCall call{ClientCall::kGetKey, {}, true, writes_key};
+  call.key = key_out;
+  OnCall(call);
+  if (call.writes) *key_out = key;
+  return call.answer;
 }
 
 bool RecordingEvtCallback::OnStateChanged(uint32_t handle, int32_t id, uint32_t type) {
+  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnStateChanged", handle, id, type);
+  ClientCall call{ClientCall::kOnStateChanged, {handle, static_cast<uint32_t>(id), type}, true};
+  OnCall(call);
   if (during_state_changed) during_state_changed(type);
-  return true;
+  return call.answer;
 }
 
 bool RecordingEvtCallback::OnQuery(uint32_t handle, int32_t id) {
+  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnQuery", handle, id);
-  return query_answer;
+  ClientCall call{ClientCall::kOnQuery, {handle, static_cast<uint32_t>(id)}, query_answer};
+  OnCall(call);
+  return call.answer;
 }
 
 bool RecordingEvtCallback::OnCall1(uint32_t handle, int32_t id, uint32_t value) {
+  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnCall1", handle, id, value);
-  return call1_answer;
+  ClientCall call{ClientCall::kOnCall1, {handle, static_cast<uint32_t>(id), value}, call1_answer};
+  OnCall(call);
+  return call.answer;
 }
 
 bool RecordingEvtCallback::OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) {
+  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnCall2", handle, id, value, inout != nullptr ? *inout : 0u);
-  if (inout != nullptr) *inout = call2_writes;
-  return call2_answer;
+  ClientCall call{ClientCall::kOnCall2, {handle, static_cast<uint32_t>(id), value}, call2_answer,
+                  inout != nullptr};
+  call.inout = inout;
+  OnCall(call);
+  if (call.writes) *inout = call2_writes;
+  return call.answer;
 }
 
 }  // namespace quorlongcnn_testing
