@@ -13,7 +13,8 @@ SampleRequestCallback::~SampleRequestCallback() {
 }
 
 bool SampleRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
-  Trace::Call call(trace_, Party::kClient, Op(name_, "OnBeRequested", GuidText(guid), a, b, c));
+  Trace::Call call(trace_, Party::kClient,
+                   kit::Call(name_, "OnBeRequested", GuidText(guid), a, b, c));
   return call.Answer(a != 0);
 }
 

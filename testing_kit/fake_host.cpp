@@ -8,75 +8,82 @@ FakeStub::~FakeStub() {
   writer_.Record("~FakeStub");
 }
 
+namespace {
+
+uint32_t Bits(int32_t id) {
+  return static_cast<uint32_t>(id);
+}
+
+}  // namespace
+
 void FakeStub::OnCall(StubCall&) {}
+
+void FakeStub::Deliver(StubCall& call, const std::function<void()>& during) {
+  const RefPtr<FakeStub> self(this);  // OnCall or `during` may let go of every other reference
+  OnCall(call);
+  if (during) during();
+}
 
 bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
-  const RefPtr<FakeStub> self(this);  // OnCall or during_attach may let go of every other one
   writer_.Record("AttachListener", handle, id, listener != nullptr ? "listener" : "null",
                  runner.get() != nullptr ? "runner" : "no runner");
   attached_runner_ = runner.get();
   if (keeps_listener) listener_ = listener;
   if (keeps_runner) kept_runner_ = runner;
-  StubCall call{StubCall::kAttachListener, {handle, static_cast<uint32_t>(id)}, attach_answer};
+  StubCall call{StubCall::kAttachListener, {handle, Bits(id)}, attach_answer};
   call.listener = listener;
   call.runner = runner.get();
-  OnCall(call);
-  if (during_attach) during_attach();
+  Deliver(call, during_attach);
   return call.answer;
 }
 
 bool FakeStub::DetachListener(uint32_t handle, int32_t id) {
-  const RefPtr<FakeStub> self(this);
   writer_.Record("DetachListener", handle, id);
-  StubCall call{StubCall::kDetachListener, {handle, static_cast<uint32_t>(id)}, true};
-  OnCall(call);
-  if (during_detach) during_detach();
+  StubCall call{StubCall::kDetachListener, {handle, Bits(id)}, true};
+  Deliver(call, during_detach);
   return call.answer;
 }
 
 bool FakeStub::Probe(uint32_t handle, uint32_t value) {
-  const RefPtr<FakeStub> self(this);
   writer_.Record("Probe", handle, value);
   StubCall call{StubCall::kProbe, {handle, value}, probe_answer};
-  OnCall(call);
+  Deliver(call, nullptr);
   return call.answer;
 }
 
+// The output is read before the call is delivered: the stub may be gone once it returns.
 bool FakeStub::QueryFlag(uint32_t a, uint32_t b, bool* flag) {
-  const RefPtr<FakeStub> self(this);
   writer_.Record("QueryFlag", a, b);
   StubCall call{StubCall::kQueryFlag, {a, b}, true, query_flag_writes};
   call.flag = flag;
-  OnCall(call);
-  if (call.writes) *flag = query_flag_value;
+  const bool value = query_flag_value;
+  Deliver(call, nullptr);
+  if (call.writes) *flag = value;
   return call.answer;
 }
 
 bool FakeStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) {
-  const RefPtr<FakeStub> self(this);
   writer_.Record("Exchange", a, b, c, in);
   StubCall call{StubCall::kExchange, {a, b, c, in}, exchange_answer, exchange_writes_output};
   call.out = out;
-  OnCall(call);
-  if (call.writes) *out = exchange_output;
+  const uint32_t value = exchange_output;
+  Deliver(call, nullptr);
+  if (call.writes) *out = value;
   return call.answer;
 }
 
 bool FakeStub::Stop(uint32_t handle, int32_t id) {
-  const RefPtr<FakeStub> self(this);
   writer_.Record("Stop", handle, id);
-  StubCall call{StubCall::kStop, {handle, static_cast<uint32_t>(id)}, true};
-  OnCall(call);
-  if (during_stop) during_stop();
+  StubCall call{StubCall::kStop, {handle, Bits(id)}, true};
+  Deliver(call, during_stop);
   return call.answer;
 }
 
 bool FakeStub::Signal(uint32_t value) {
-  const RefPtr<FakeStub> self(this);
   writer_.Record("Signal", value);
   StubCall call{StubCall::kSignal, {value}, true};
-  OnCall(call);
+  Deliver(call, nullptr);
   return call.answer;
 }
 

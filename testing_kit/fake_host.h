@@ -33,7 +33,15 @@ namespace quorlongcnn_testing {
 /// kept what it keeps, before it writes its output and answers.
 struct StubCall {
   /// The VLongCnnStub operation called.
-  enum Operation { kAttachListener, kDetachListener, kProbe, kQueryFlag, kExchange, kStop, kSignal };
+  enum Operation {
+    kAttachListener,
+    kDetachListener,
+    kProbe,
+    kQueryFlag,
+    kExchange,
+    kStop,
+    kSignal
+  };
   Operation operation;
   /// The call's plain values in the operation's order (an id as its bits; see id()).
   uint32_t values[4];
@@ -122,6 +130,9 @@ class FakeStub : public VLongCnnStub {
   virtual void OnCall(StubCall& call);
 
  private:
+  // Hands the call to OnCall, then runs `during`, holding the stub across both.
+  void Deliver(StubCall& call, const std::function<void()>& during);
+
   TraceWriter writer_;
   RefPtr<VLongCnnListener> listener_;
   base::TaskRunner* attached_runner_ = nullptr;

@@ -22,62 +22,73 @@ RecordingEvtCallback::~RecordingEvtCallback() {
   writer_.Record("~RecordingEvtCallback");
 }
 
+namespace {
+
+uint32_t Bits(int32_t id) {
+  return static_cast<uint32_t>(id);
+}
+
+}  // namespace
+
 void RecordingEvtCallback::OnCall(ClientCall&) {}
 
+void RecordingEvtCallback::Deliver(ClientCall& call, const std::function<void()>& during) {
+  const RefPtr<RecordingEvtCallback> self(
+      this);  // OnCall or `during` may let go of every other one
+  OnCall(call);
+  if (during) during();
+}
+
 bool RecordingEvtCallback::SetInstProxy(VLongCnnInstProxy* proxy) {
-  const RefPtr<RecordingEvtCallback> self(this);  // OnCall or a hook may let go of every other one
   writer_.Record("SetInstProxy", proxy != nullptr ? "instance" : "null");
   if (keeps_instance) instance_ = proxy;
   ClientCall call{ClientCall::kSetInstProxy, {}, true};
   call.instance = proxy;
-  OnCall(call);
-  if (during_set_inst_proxy) during_set_inst_proxy();
+  Deliver(call, during_set_inst_proxy);
   return call.answer;
 }
 
+// An output is read before the call is delivered: the callback may be gone once it returns.
 bool RecordingEvtCallback::GetKey(int32_t* key_out) {
-  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("GetKey");
   ClientCall call{ClientCall::kGetKey, {}, true, writes_key};
   call.key = key_out;
-  OnCall(call);
-  if (call.writes) *key_out = key;
+  const int32_t value = key;
+  Deliver(call, nullptr);
+  if (call.writes) *key_out = value;
   return call.answer;
 }
 
 bool RecordingEvtCallback::OnStateChanged(uint32_t handle, int32_t id, uint32_t type) {
-  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnStateChanged", handle, id, type);
-  ClientCall call{ClientCall::kOnStateChanged, {handle, static_cast<uint32_t>(id), type}, true};
-  OnCall(call);
-  if (during_state_changed) during_state_changed(type);
+  ClientCall call{ClientCall::kOnStateChanged, {handle, Bits(id), type}, true};
+  std::function<void()> during;
+  if (during_state_changed) during = [this, type] { during_state_changed(type); };
+  Deliver(call, during);
   return call.answer;
 }
 
 bool RecordingEvtCallback::OnQuery(uint32_t handle, int32_t id) {
-  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnQuery", handle, id);
-  ClientCall call{ClientCall::kOnQuery, {handle, static_cast<uint32_t>(id)}, query_answer};
-  OnCall(call);
+  ClientCall call{ClientCall::kOnQuery, {handle, Bits(id)}, query_answer};
+  Deliver(call, nullptr);
   return call.answer;
 }
 
 bool RecordingEvtCallback::OnCall1(uint32_t handle, int32_t id, uint32_t value) {
-  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnCall1", handle, id, value);
-  ClientCall call{ClientCall::kOnCall1, {handle, static_cast<uint32_t>(id), value}, call1_answer};
-  OnCall(call);
+  ClientCall call{ClientCall::kOnCall1, {handle, Bits(id), value}, call1_answer};
+  Deliver(call, nullptr);
   return call.answer;
 }
 
 bool RecordingEvtCallback::OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) {
-  const RefPtr<RecordingEvtCallback> self(this);
   writer_.Record("OnCall2", handle, id, value, inout != nullptr ? *inout : 0u);
-  ClientCall call{ClientCall::kOnCall2, {handle, static_cast<uint32_t>(id), value}, call2_answer,
-                  inout != nullptr};
+  ClientCall call{ClientCall::kOnCall2, {handle, Bits(id), value}, call2_answer, inout != nullptr};
   call.inout = inout;
-  OnCall(call);
-  if (call.writes) *inout = call2_writes;
+  const uint32_t written = call2_writes;
+  Deliver(call, nullptr);
+  if (call.writes) *inout = written;
   return call.answer;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "contracts/quorlongcnn.h"
 #include "testing_kit/call_trace.h"
@@ -103,6 +104,8 @@ class RecordingEvtCallback : public VLongCnnEvtCallback {
   VLongCnnInstProxy* instance() const { return instance_.get(); }
   /// Gives back the reference to the instance.
   void DropInstance() { instance_.reset(); }
+  /// Hands over the reference to the instance; the callback holds none after.
+  RefPtr<VLongCnnInstProxy> TakeInstance() { return std::move(instance_); }
 
  protected:
   /// Called inside every operation with the call: override it to check the call against a model,
@@ -111,6 +114,9 @@ class RecordingEvtCallback : public VLongCnnEvtCallback {
   virtual void OnCall(ClientCall& call);
 
  private:
+  // Hands the call to OnCall, then runs `during`, holding the callback across both.
+  void Deliver(ClientCall& call, const std::function<void()>& during);
+
   TraceWriter writer_;
   RefPtr<VLongCnnInstProxy> instance_;
 };
