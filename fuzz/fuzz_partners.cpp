@@ -45,6 +45,7 @@ bool ObservedService::OnInstanceProxyClosed(uint32_t handle, int32_t id, int32_t
 // writes and answers what the instance says at that moment (an input may change it at any time).
 
 using quorlongcnn_testing::ClientCall;
+using quorlongcnn_testing::RequestCall;
 using quorlongcnn_testing::StubCall;
 
 FuzzStub::FuzzStub(World& world, int serial)
@@ -350,12 +351,12 @@ FuzzRequestCallback::~FuzzRequestCallback() {
   world_.Forget(*this);
 }
 
-bool FuzzRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
-  world_.Delivered(index_, guid, a, b, c);
-  const Held<FuzzRequestCallback> self(this);  // the re-registration may drop every other one
+// The kit holds the callback across the call: the re-registration may drop every other reference.
+void FuzzRequestCallback::OnCall(RequestCall& call) {
+  world_.Delivered(index_, call.guid, call.values[0], call.values[1], call.values[2]);
   if (std::exchange(re_registers, false)) world_.ReRegisterFrom(index_);
   if (std::exchange(throws, false)) throw Thrown{};
-  return answer;
+  call.answer = answer;
 }
 
 FuzzRunner::~FuzzRunner() {

@@ -293,20 +293,23 @@ class FuzzServiceStub : public VLongCnnServiceStub, public Tracked {
   RefPtr<VLongCnnRequestListener> listener_;
 };
 
-class FuzzRequestCallback : public VBeLongCnnRequestCallback, public Tracked {
+// The client's request callback: the kit's RecordingRequestCallback (whose `answer` it answers),
+// whose OnCall tells the world of the request and runs its re-registration and throw.
+class FuzzRequestCallback : public quorlongcnn_testing::RecordingRequestCallback, public Tracked {
  public:
-  FuzzRequestCallback(World& world, int index) : Tracked(world), index_(index) {}
+  FuzzRequestCallback(World& world, int index)
+      : RecordingRequestCallback({}, nullptr), Tracked(world), index_(index) {}
   ~FuzzRequestCallback() override;
 
-  bool answer = true;
   // Registers the world's other callback (or null) from inside the request, once.
   bool re_registers = false;
   bool throws = false;  // once, after it saw the request
 
-  bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
   int index() const { return index_; }
 
  private:
+  void OnCall(quorlongcnn_testing::RequestCall& call) override;
+
   int index_;
 };
 

@@ -15,8 +15,13 @@ bool RecordingRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint3
   last_b = b;
   last_c = c;
   ++requests;
-  return answer;
+  RequestCall call{guid, {a, b, c}, answer};
+  const RefPtr<RecordingRequestCallback> self(this);  // OnCall may let go of every other reference
+  OnCall(call);
+  return call.answer;
 }
+
+void RecordingRequestCallback::OnCall(RequestCall&) {}
 
 RecordingEvtCallback::~RecordingEvtCallback() {
   writer_.Record("~RecordingEvtCallback");

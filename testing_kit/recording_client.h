@@ -24,6 +24,14 @@
 
 namespace quorlongcnn_testing {
 
+/// One request that reached a RecordingRequestCallback, as RecordingRequestCallback::OnCall sees
+/// it: after the callback recorded and remembered it, before it answers.
+struct RequestCall {
+  LongCnnGuid guid;    ///< The request's identifier.
+  uint32_t values[3];  ///< Its values a, b and c.
+  bool answer;         ///< What the callback answers; OnCall may change it.
+};
+
 /// A client's request callback that records every request, remembers the last one and answers
 /// `answer`.
 class RecordingRequestCallback : public VBeLongCnnRequestCallback {
@@ -44,6 +52,11 @@ class RecordingRequestCallback : public VBeLongCnnRequestCallback {
   int requests = 0;
 
   bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
+
+ protected:
+  /// Called inside every request with the call: override it to check it against a model, react
+  /// from inside it or answer otherwise. The callback holds a reference to itself across it.
+  virtual void OnCall(RequestCall& call);
 
  private:
   TraceWriter writer_;

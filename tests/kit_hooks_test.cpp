@@ -25,6 +25,8 @@ using quorlongcnn_testing::ClientCall;
 using quorlongcnn_testing::FakeStub;
 using quorlongcnn_testing::MakeCounted;
 using quorlongcnn_testing::RecordingEvtCallback;
+using quorlongcnn_testing::RecordingRequestCallback;
+using quorlongcnn_testing::RequestCall;
 using quorlongcnn_testing::ScopedFakeHost;
 using quorlongcnn_testing::ScopedMinLogLevel;
 using quorlongcnn_testing::StubCall;
@@ -142,6 +144,31 @@ TEST(RecordingEvtCallbackOnCall, SeesEachCallAndAnswersInsteadOfTheCallback) {
   EXPECT_EQ(client->seen[2].id(), -3);
   EXPECT_EQ(client->seen[2].values[2], 2u);
   EXPECT_EQ(client->seen[5].inout, &inout);
+}
+
+// Answers the opposite of what it was configured with.
+class ContraryRequests : public RecordingRequestCallback {
+ public:
+  ContraryRequests() : RecordingRequestCallback("requests", nullptr) {}
+  std::vector<RequestCall> seen;
+
+ private:
+  void OnCall(RequestCall& call) override {
+    seen.push_back(call);
+    call.answer = !call.answer;
+  }
+};
+
+TEST(RecordingRequestCallbackOnCall, SeesEachRequestOnceRememberedAndAnswersInstead) {
+  auto requests = MakeCounted<ContraryRequests>();
+  requests->answer = false;
+  const LongCnnGuid guid = {9, 8, 7, {6, 5, 4, 3, 2, 1, 0, 0}};
+  EXPECT_TRUE(requests->OnBeRequested(guid, 1, 2, 3));
+  EXPECT_EQ(requests->requests, 1);  // remembered before OnCall saw it
+  ASSERT_EQ(requests->seen.size(), 1u);
+  EXPECT_EQ(requests->seen[0].guid.data1, 9u);
+  EXPECT_THAT(requests->seen[0].values, ElementsAre(1u, 2u, 3u));
+  EXPECT_FALSE(requests->seen[0].answer);
 }
 
 // A fake whose own call lets go of the last reference to it is destroyed when that call returns,
