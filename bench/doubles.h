@@ -1,6 +1,8 @@
 // The smallest host and client a benchmark needs: a service stub, a per-instance stub, an event
 // callback, a request callback and a plain owner for a bound sink. They trace nothing and answer
 // at once, so what a benchmark measures is the module's relay and not the double.
+// They stay apart from the test kit's fakes: they are the floor the benchmarks measure against, so
+// they must do nothing else (no trace, no hooks, no self-reference per call).
 //
 // Rule: each double is owned by the benchmark, which holds one reference to it from its
 // construction on, so no release by the module ever deletes it. The doubles allocate nothing

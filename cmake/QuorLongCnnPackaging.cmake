@@ -28,14 +28,17 @@ target_sources(quorlongcnn PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DI
 # Our own Base library's controls, beyond the host contract: log level and message capture.
 target_sources(Base PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES
   host_base/base_controls.h)
-set(QUORLONGCNN_TESTING_HEADERS
+# The kit's fakes, which read no test framework's header, and its GoogleTest layer.
+set(QUORLONGCNN_FAKES_HEADERS
   testing_kit/call_trace.h
   testing_kit/counted.h
   testing_kit/fake_host.h
-  testing_kit/mocks.h
   testing_kit/recording_client.h
   testing_kit/scoped_fake_host.h
   testing_kit/scoped_log_level.h)
+set(QUORLONGCNN_TESTING_HEADERS
+  testing_kit/fake_host_fixture.h
+  testing_kit/mocks.h)
 
 set(QUORLONGCNN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/QuorLongCnn")
 set(QUORLONGCNN_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
@@ -82,23 +85,41 @@ if(QUORLONGCNN_RUNTIME_DLLS)
   install(FILES ${QUORLONGCNN_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The kit is installed when it is asked for (our tests build it either way), and against an
-# installed GoogleTest only: one built from sources inside this build (the Windows build's with
-# our tests on, a `gmock` target of this project) is not installed, so an installed kit could not
-# find it.
-set(QUORLONGCNN_INSTALL_TESTING_KIT OFF)
-if(QUORLONGCNN_BUILD_TESTING_KIT AND TARGET quorlongcnn_testing AND NOT TARGET gmock)
-  set(QUORLONGCNN_INSTALL_TESTING_KIT ON)
+# The layers' headers are their header sets (the GoogleTest layer is headers only).
+if(TARGET quorlongcnn_fakes)
+  target_sources(quorlongcnn_fakes PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
+                 FILES ${QUORLONGCNN_FAKES_HEADERS})
 endif()
 if(TARGET quorlongcnn_testing)
-  target_sources(quorlongcnn_testing PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
+  target_sources(quorlongcnn_testing INTERFACE FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
                  FILES ${QUORLONGCNN_TESTING_HEADERS})
+endif()
+# The kit is installed when it is asked for (our tests, sample host and fuzzer build it either way):
+# its fakes always, its GoogleTest layer where it was built, against an installed GoogleTest only:
+# one built from sources inside this build (the Windows build's with our tests on, a `gmock`
+# target of this project) is not installed, so an installed layer could not find it.
+set(QUORLONGCNN_INSTALL_FAKES OFF)
+set(QUORLONGCNN_INSTALL_TESTING_KIT OFF)
+if(QUORLONGCNN_BUILD_TESTING_KIT AND TARGET quorlongcnn_fakes)
+  set(QUORLONGCNN_INSTALL_FAKES ON)
+  if(TARGET quorlongcnn_testing AND NOT TARGET gmock)
+    set(QUORLONGCNN_INSTALL_TESTING_KIT ON)
+  endif()
+endif()
+if(QUORLONGCNN_INSTALL_FAKES)
+  set_target_properties(quorlongcnn_fakes PROPERTIES EXPORT_NAME fakes)
+  install(TARGETS quorlongcnn_fakes
+    EXPORT QuorLongCnnFakesTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT QuorLongCnnFakesTargets
+    NAMESPACE QuorLongCnn::
+    DESTINATION ${QUORLONGCNN_CMAKE_DIR})
 endif()
 if(QUORLONGCNN_INSTALL_TESTING_KIT)
   set_target_properties(quorlongcnn_testing PROPERTIES EXPORT_NAME testing)
   install(TARGETS quorlongcnn_testing
     EXPORT QuorLongCnnTestingTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(EXPORT QuorLongCnnTestingTargets
     NAMESPACE QuorLongCnn::
@@ -122,6 +143,9 @@ install(FILES
 file(RELATIVE_PATH QUORLONGCNN_PKGCONFIG_TO_PREFIX "/${QUORLONGCNN_PKGCONFIG_DIR}" "/")
 string(REGEX REPLACE "/$" "" QUORLONGCNN_PKGCONFIG_TO_PREFIX "${QUORLONGCNN_PKGCONFIG_TO_PREFIX}")
 set(_pc_files quorlongcnn)
+if(QUORLONGCNN_INSTALL_FAKES)
+  list(APPEND _pc_files quorlongcnn-fakes)
+endif()
 if(QUORLONGCNN_INSTALL_TESTING_KIT)
   list(APPEND _pc_files quorlongcnn-testing)
 endif()

@@ -25,6 +25,8 @@
 #include "fuzz/fuzz_checks.h"
 #include "proxy/instance_proxy.h"
 #include "proxy/proxy_service.h"
+#include "testing_kit/fake_host.h"
+#include "testing_kit/recording_client.h"
 
 namespace fuzz {
 
@@ -222,61 +224,52 @@ class ObservedService : public CQuorLongCnnProxyService {
   World& world_;
 };
 
-class FuzzStub : public VLongCnnStub, public Tracked {
+// The host's stub: the kit's FakeStub, whose OnCall checks each call against the model, runs the
+// instance's reactions and throws, and answers what the instance says.
+class FuzzStub : public quorlongcnn_testing::FakeStub, public Tracked {
  public:
-  FuzzStub(World& world, int serial) : Tracked(world), serial_(serial) {}
+  FuzzStub(World& world, int serial);
   ~FuzzStub() override;
 
-  bool AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
-                      TaskRunnerRef runner) override;
-  bool DetachListener(uint32_t handle, int32_t id) override;
-  bool Probe(uint32_t handle, uint32_t value) override;
-  bool QueryFlag(uint32_t a, uint32_t b, bool* flag) override;
-  bool Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) override;
-  bool Stop(uint32_t handle, int32_t id) override;
-  bool Signal(uint32_t value) override;
-
-  VLongCnnListener* listener() const { return listener_.get(); }
   void LetGo();
   // The reference to the listener that AttachListener kept none of, taken now.
   void TakeReference();
 
  private:
+  void OnCall(quorlongcnn_testing::StubCall& call) override;
+  void Attached(const quorlongcnn_testing::StubCall& call);
+  void Detached(const quorlongcnn_testing::StubCall& call);
+  void Stopped(const quorlongcnn_testing::StubCall& call);
   Instance& Record();
   void Relayed(uint32_t kind, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
   void React(Reaction reaction);
   void ThrowIf(Callout callout);
 
   int serial_;
-  RefPtr<VLongCnnListener> listener_;
   VLongCnnListener* unreferenced_ = nullptr;  // attached with, no reference kept
   TaskRunnerRef runner_;                      // a host keeps the runner its stub was attached with
 };
 
-class FuzzClient : public VLongCnnEvtCallback, public Tracked {
+// The client's event callback: the kit's RecordingEvtCallback, whose OnCall checks each call
+// against the model, runs the instance's reactions and throws, and answers what the instance says.
+class FuzzClient : public quorlongcnn_testing::RecordingEvtCallback, public Tracked {
  public:
-  FuzzClient(World& world, int serial) : Tracked(world), serial_(serial) {}
+  FuzzClient(World& world, int serial);
   ~FuzzClient() override;
 
-  bool SetInstProxy(VLongCnnInstProxy* proxy) override;
-  bool GetKey(int32_t* key) override;
-  bool OnStateChanged(uint32_t handle, int32_t id, uint32_t type) override;
-  bool OnQuery(uint32_t handle, int32_t id) override;
-  bool OnCall1(uint32_t handle, int32_t id, uint32_t value) override;
-  bool OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) override;
-
-  VLongCnnInstProxy* sink() const { return sink_.get(); }
+  VLongCnnInstProxy* sink() const { return instance(); }
   void DropSink();
 
  private:
+  void OnCall(quorlongcnn_testing::ClientCall& call) override;
+  void Handed(const quorlongcnn_testing::ClientCall& call);
+  void Asked(quorlongcnn_testing::ClientCall& call);
   Instance& Record();
   void Saw(uint32_t kind, uint32_t a, int32_t b, uint32_t c, uint32_t* pointer);
   void React(Reaction reaction);
-
   void ThrowIf(Callout callout);
 
   int serial_;
-  RefPtr<VLongCnnInstProxy> sink_;
 };
 
 class FuzzServiceStub : public VLongCnnServiceStub, public Tracked {
@@ -300,20 +293,23 @@ class FuzzServiceStub : public VLongCnnServiceStub, public Tracked {
   RefPtr<VLongCnnRequestListener> listener_;
 };
 
-class FuzzRequestCallback : public VBeLongCnnRequestCallback, public Tracked {
+// The client's request callback: the kit's RecordingRequestCallback (whose `answer` it answers),
+// whose OnCall tells the world of the request and runs its re-registration and throw.
+class FuzzRequestCallback : public quorlongcnn_testing::RecordingRequestCallback, public Tracked {
  public:
-  FuzzRequestCallback(World& world, int index) : Tracked(world), index_(index) {}
+  FuzzRequestCallback(World& world, int index)
+      : RecordingRequestCallback({}, nullptr), Tracked(world), index_(index) {}
   ~FuzzRequestCallback() override;
 
-  bool answer = true;
   // Registers the world's other callback (or null) from inside the request, once.
   bool re_registers = false;
   bool throws = false;  // once, after it saw the request
 
-  bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
   int index() const { return index_; }
 
  private:
+  void OnCall(quorlongcnn_testing::RequestCall& call) override;
+
   int index_;
 };
 

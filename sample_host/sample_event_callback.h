@@ -3,7 +3,9 @@
 // During the instance's creation the module hands it the instance's VLongCnnInstProxy
 // (SetInstProxy) and asks it for the instance's key (GetKey). From then on the host's events
 // arrive here, relayed by the module, and the client calls the host's stub through the
-// VLongCnnInstProxy it keeps (Exchange, QueryFlag, Stop, Signal).
+// VLongCnnInstProxy it keeps (Exchange, QueryFlag, Stop, Signal). The test kit's
+// RecordingEvtCallback receives the module's calls and keeps the instance; this client writes each
+// call into its trace and gives its own answers.
 //
 // Rule: keep the VLongCnnInstProxy with a reference of your own. It stays safe to call after the
 // instance has gone: then every call answers true and reaches nobody.
@@ -15,23 +17,16 @@
 
 #include "contracts/quorlongcnn.h"
 #include "sample_host/trace.h"
+#include "testing_kit/recording_client.h"
 
 namespace sample {
 
-class SampleEventCallback : public VLongCnnEvtCallback {
+class SampleEventCallback : public kit::RecordingEvtCallback {
  public:
   // `key`: what GetKey reports; the module files the instance under its id and removes it under
   // this key when it closes, so a client normally gives the id.
   SampleEventCallback(Trace& trace, int32_t key);
   ~SampleEventCallback() override;
-
-  // What the module calls.
-  bool SetInstProxy(VLongCnnInstProxy* proxy) override;
-  bool GetKey(int32_t* key) override;
-  bool OnStateChanged(uint32_t handle, int32_t id, uint32_t type) override;
-  bool OnQuery(uint32_t handle, int32_t id) override;
-  bool OnCall1(uint32_t handle, int32_t id, uint32_t value) override;
-  bool OnCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout) override;
 
   // The client's side: calls on its instance, through the VLongCnnInstProxy it was given.
   bool Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t* value);
@@ -40,10 +35,11 @@ class SampleEventCallback : public VLongCnnEvtCallback {
   bool Signal(uint32_t value);
 
  private:
+  // Every call the module makes, traced with this client's answer.
+  void OnCall(kit::ClientCall& call) override;
+
   Trace& trace_;
   const std::string name_;
-  const int32_t key_;
-  RefPtr<VLongCnnInstProxy> instance_;
 };
 
 }  // namespace sample

@@ -4,7 +4,8 @@
 namespace sample {
 
 SampleRequestCallback::SampleRequestCallback(Trace& trace)
-    : trace_(trace),
+    : RecordingRequestCallback({}, nullptr),
+      trace_(trace),
       name_(trace.Adopt(static_cast<VBeLongCnnRequestCallback*>(this), "requests")) {}
 
 SampleRequestCallback::~SampleRequestCallback() {
@@ -12,9 +13,12 @@ SampleRequestCallback::~SampleRequestCallback() {
   trace_.Forget(static_cast<VBeLongCnnRequestCallback*>(this));
 }
 
-bool SampleRequestCallback::OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) {
-  Trace::Call call(trace_, Party::kClient, Op(name_, "OnBeRequested", GuidText(guid), a, b, c));
-  return call.Answer(a != 0);
+void SampleRequestCallback::OnCall(kit::RequestCall& call) {
+  const uint32_t* values = call.values;
+  Trace::Call traced(
+      trace_, Party::kClient,
+      kit::Call(name_, "OnBeRequested", GuidText(call.guid), values[0], values[1], values[2]));
+  call.answer = traced.Answer(values[0] != 0);
 }
 
 }  // namespace sample

@@ -14,20 +14,20 @@ SampleServiceStub::SampleServiceStub(Trace& trace, std::set<uint32_t> reachable)
 
 SampleServiceStub::~SampleServiceStub() {
   const Trace::Call call(trace_, Party::kHost, name_ + ".~VLongCnnServiceStub()");
-  trace_.ReleaseModuleObject(listener_);
+  trace_.ReleaseModuleObject(std::move(listener_));
   trace_.Forget(static_cast<VLongCnnServiceStub*>(this));
 }
 
 bool SampleServiceStub::SetRequestListener(VLongCnnRequestListener* listener) {
   Trace::Call call(trace_, Party::kHost,
-                   Op(name_, "SetRequestListener", trace_.Known(listener, "listener")));
+                   kit::Call(name_, "SetRequestListener", trace_.Known(listener, "listener")));
   // The module hands the same listener over at every registration; keeping it again is harmless.
   listener_ = listener;
   return call.Answer(true);
 }
 
 bool SampleServiceStub::CreateStub(uint32_t handle, uint32_t value, VLongCnnStub** stub) {
-  Trace::Call call(trace_, Party::kHost, Op(name_, "CreateStub", handle, value, "&stub"));
+  Trace::Call call(trace_, Party::kHost, kit::Call(name_, "CreateStub", handle, value, "&stub"));
   // The out-argument hands the caller the new stub's one reference: the host keeps none until the
   // module attaches to it.
   auto* made = new SampleStub(trace_, *this, handle, reachable_.count(handle) != 0);
@@ -40,14 +40,14 @@ bool SampleServiceStub::CreateStub(uint32_t handle, uint32_t value, VLongCnnStub
 bool SampleServiceStub::Request(const LongCnnGuid& guid, uint32_t a, uint32_t b, uint32_t c) {
   if (!listener_) return false;
   Trace::Call call(trace_, Party::kModule,
-                   Op(trace_.Name(listener_.get()), "OnRequest", GuidText(guid), a, b, c));
+                   kit::Call(trace_.Name(listener_.get()), "OnRequest", GuidText(guid), a, b, c));
   return call.Answer(listener_->OnRequest(guid, a, b, c));
 }
 
 bool SampleServiceStub::RequestAux(uint32_t a, uint32_t b, uint32_t c) {
   if (!listener_) return false;
   Trace::Call call(trace_, Party::kModule,
-                   Op(trace_.Name(listener_.get()), "OnRequestAux", a, b, c));
+                   kit::Call(trace_.Name(listener_.get()), "OnRequestAux", a, b, c));
   return call.Answer(listener_->OnRequestAux(a, b, c));
 }
 
@@ -68,7 +68,7 @@ void SampleServiceStub::CloseConnection(uint32_t handle) {
   RefPtr<VLongCnnListener> listener = stub->TakeListener();
   // From here the instance proxy holds the stub's only reference, and we hold the proxy's.
   stub.reset();
-  trace_.ReleaseModuleObject(listener);
+  trace_.ReleaseModuleObject(std::move(listener));
 }
 
 }  // namespace sample

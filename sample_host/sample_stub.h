@@ -2,7 +2,8 @@
 //
 // The module attaches its instance proxy here as the stub's VLongCnnListener, which opens the
 // connection in the host's table; the host reports the connection's events to that listener and
-// answers the client's calls that the proxy relays.
+// answers the client's calls that the proxy relays. The test kit's FakeStub receives the calls and
+// keeps the listener; this host writes each call into its trace and gives its own answers.
 //
 // Rule: the reference that AttachListener takes to the listener is the one that keeps the
 // module's instance proxy alive. Releasing it destroys the proxy, which then calls Stop and
@@ -17,27 +18,18 @@
 
 #include "contracts/quorlongcnn.h"
 #include "sample_host/trace.h"
+#include "testing_kit/fake_host.h"
 
 namespace sample {
 
 class SampleServiceStub;
 
-class SampleStub : public VLongCnnStub {
+class SampleStub : public kit::FakeStub {
  public:
   // `reachable`: whether the connection behind `handle` answers; Probe reports it. The host's
   // service stub outlives every stub it makes.
   SampleStub(Trace& trace, SampleServiceStub& host, uint32_t handle, bool reachable);
   ~SampleStub() override;
-
-  // What the module calls.
-  bool AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
-                      TaskRunnerRef runner) override;
-  bool DetachListener(uint32_t handle, int32_t id) override;
-  bool Probe(uint32_t handle, uint32_t value) override;
-  bool QueryFlag(uint32_t a, uint32_t b, bool* flag) override;
-  bool Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) override;
-  bool Stop(uint32_t handle, int32_t id) override;
-  bool Signal(uint32_t value) override;
 
   // The host's side: the connection's events, reported to the attached listener.
   bool ReportStateChanged(uint32_t handle, int32_t id, uint32_t type);
@@ -45,18 +37,16 @@ class SampleStub : public VLongCnnStub {
   bool ReportCall1(uint32_t handle, int32_t id, uint32_t value);
   bool ReportCall2(uint32_t handle, int32_t id, uint32_t value, uint32_t* inout);
 
-  // Hands over the stub's reference to its listener; whoever receives it decides when it goes.
-  RefPtr<VLongCnnListener> TakeListener() { return std::move(listener_); }
-
   uint32_t handle() const { return handle_; }
 
  private:
+  // Every call the module makes, traced with this host's answer.
+  void OnCall(kit::StubCall& call) override;
+
   Trace& trace_;
   SampleServiceStub& host_;
   const std::string name_;
   const uint32_t handle_;
-  const bool reachable_;
-  RefPtr<VLongCnnListener> listener_;
   // Kept while attached: a real host delivers the connection's events on the client's runner.
   TaskRunnerRef runner_;
 };

@@ -32,7 +32,7 @@ void Session::SetUp() {
     // The host's service stub serves two connections that answer a probe.
     host_ = new SampleServiceStub(trace_, {kProbedHandle, kDirectHandle});
     Trace::Call call(trace_, Party::kModule,
-                     Op(service_name_, "SetServiceStub", trace_.Name(host_.get())));
+                     kit::Call(service_name_, "SetServiceStub", trace_.Name(host_.get())));
     call.Answer(service_->SetServiceStub(host_.get()));
   }
   trace_.Section("set-up: a client registers its request callback");
@@ -42,8 +42,9 @@ void Session::SetUp() {
   // The client hands the callback over and keeps no reference of its own: the module's reference
   // decides its life.
   const RefPtr<SampleRequestCallback> callback = new SampleRequestCallback(trace_);
-  Trace::Call call(trace_, Party::kModule,
-                   Op(service_name_, "RegisterRequestCallback", 0, trace_.Name(callback.get())));
+  Trace::Call call(
+      trace_, Party::kModule,
+      kit::Call(service_name_, "RegisterRequestCallback", 0, trace_.Name(callback.get())));
   call.Answer(service_->RegisterRequestCallback(0, callback.get()));
 }
 
@@ -60,8 +61,9 @@ void Session::ReRegistration() {
   {
     const Trace::Acting client(trace_, Party::kClient);
     const RefPtr<SampleRequestCallback> callback = new SampleRequestCallback(trace_);
-    Trace::Call call(trace_, Party::kModule,
-                     Op(service_name_, "RegisterRequestCallback", 0, trace_.Name(callback.get())));
+    Trace::Call call(
+        trace_, Party::kModule,
+        kit::Call(service_name_, "RegisterRequestCallback", 0, trace_.Name(callback.get())));
     call.Answer(service_->RegisterRequestCallback(0, callback.get()));
   }
   const Trace::Acting host(trace_, Party::kHost);
@@ -73,8 +75,8 @@ void Session::ProbedInstanceRefused() {
   const Trace::Acting client(trace_, Party::kClient);
   const RefPtr<SampleEventCallback> events = new SampleEventCallback(trace_, 1);
   Trace::Call call(trace_, Party::kModule,
-                   Op(service_name_, "CreateProbedInstance", kRefusedHandle, 0, 0,
-                      trace_.Name(events.get()), 1, trace_.Name(runner_.get())));
+                   kit::Call(service_name_, "CreateProbedInstance", kRefusedHandle, 0, 0,
+                             trace_.Name(events.get()), 1, trace_.Name(runner_.get())));
   call.Answer(service_->CreateProbedInstance(kRefusedHandle, 0, 0, events.get(), 1, runner_));
 }
 
@@ -84,8 +86,8 @@ void Session::ProbedInstance() {
   // Handed over like the request callback: the instance proxy's reference decides its life.
   const RefPtr<SampleEventCallback> events = new SampleEventCallback(trace_, kProbedId);
   Trace::Call call(trace_, Party::kModule,
-                   Op(service_name_, "CreateProbedInstance", kProbedHandle, 0, 0,
-                      trace_.Name(events.get()), kProbedId, trace_.Name(runner_.get())));
+                   kit::Call(service_name_, "CreateProbedInstance", kProbedHandle, 0, 0,
+                             trace_.Name(events.get()), kProbedId, trace_.Name(runner_.get())));
   call.Answer(
       service_->CreateProbedInstance(kProbedHandle, 0, 0, events.get(), kProbedId, runner_));
 }
@@ -95,8 +97,8 @@ void Session::DirectInstance() {
   const Trace::Acting client(trace_, Party::kClient);
   direct_events_ = new SampleEventCallback(trace_, kDirectId);
   Trace::Call call(trace_, Party::kModule,
-                   Op(service_name_, "CreateInstance", kDirectHandle, 7, kDirectId,
-                      trace_.Name(direct_events_.get()), trace_.Name(runner_.get())));
+                   kit::Call(service_name_, "CreateInstance", kDirectHandle, 7, kDirectId,
+                             trace_.Name(direct_events_.get()), trace_.Name(runner_.get())));
   call.Answer(service_->CreateInstance(kDirectHandle, 7, kDirectId, direct_events_.get(), runner_));
 }
 
@@ -154,7 +156,7 @@ void Session::Shutdown() {
   {
     const Trace::Acting client(trace_, Party::kClient);
     Trace::Call call(trace_, Party::kModule,
-                     Op(service_name_, "RegisterRequestCallback", 0, trace_.Name(nullptr)));
+                     kit::Call(service_name_, "RegisterRequestCallback", 0, trace_.Name(nullptr)));
     call.Answer(service_->RegisterRequestCallback(0, nullptr));
   }
   {
@@ -164,7 +166,7 @@ void Session::Shutdown() {
   const Trace::Acting host(trace_, Party::kHost);
   {
     Trace::Call call(trace_, Party::kModule,
-                     Op(service_name_, "SetServiceStub", trace_.Name(nullptr)));
+                     kit::Call(service_name_, "SetServiceStub", trace_.Name(nullptr)));
     call.Answer(service_->SetServiceStub(nullptr));
   }
   host_.reset();

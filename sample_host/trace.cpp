@@ -2,6 +2,7 @@
 #include "sample_host/trace.h"
 
 #include <iomanip>
+#include <sstream>
 #include <utility>
 
 namespace sample {

@@ -14,12 +14,12 @@
 
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
+#include "testing_kit/call_trace.h"
 
 namespace sample {
 
@@ -81,7 +81,7 @@ class Trace {
 
   // Releases a reference that our side holds to one of the module's objects, as a recorded call.
   template <class T>
-  void ReleaseModuleObject(RefPtr<T>& holder) {
+  void ReleaseModuleObject(RefPtr<T> holder) {
     if (!holder) return;
     const Call call(*this, Party::kModule, Name(holder.get()) + ".Release()");
     holder.reset();
@@ -101,16 +101,10 @@ class Trace {
   bool recording_ = true;
 };
 
-// "object.Operation(a, b, c)", each value as the stream writes it.
-template <class... Values>
-std::string Op(const std::string& object, const char* operation, const Values&... values) {
-  std::ostringstream text;
-  text << object << '.' << operation << '(';
-  [[maybe_unused]] const char* separator = "";
-  ((text << separator << values, separator = ", "), ...);
-  text << ')';
-  return text.str();
-}
+// The test kit's fakes play the sample's host and client objects, and its trace lines are the
+// sample's calls as written: kit::Call(object, "Operation", a, b, c) gives "object.Operation(a, b,
+// c)".
+namespace kit = quorlongcnn_testing;
 
 const char* BoolText(bool value);
 // {00000001-0002-0003-0405-060708090a0b}: the identifier's fields in hexadecimal.

@@ -94,8 +94,9 @@ if [ "$windows" = 1 ]; then
   done
 else
   major="${version%%.*}"
-  expect "lib/libquorlongcnn.so.$major" "lib/libBase.so.$major" lib/libquorlongcnn_testing.a \
-    include/testing_kit/fake_host.h lib/pkgconfig/quorlongcnn-testing.pc
+  expect "lib/libquorlongcnn.so.$major" "lib/libBase.so.$major" lib/libquorlongcnn_fakes.a \
+    include/testing_kit/fake_host.h include/testing_kit/mocks.h lib/pkgconfig/quorlongcnn-fakes.pc \
+    lib/pkgconfig/quorlongcnn-testing.pc
 fi
 
 # Its debug information, shipped apart (a symbols archive beside it, where the build made any).

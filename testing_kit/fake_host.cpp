@@ -8,6 +8,22 @@ FakeStub::~FakeStub() {
   writer_.Record("~FakeStub");
 }
 
+namespace {
+
+uint32_t Bits(int32_t id) {
+  return static_cast<uint32_t>(id);
+}
+
+}  // namespace
+
+void FakeStub::OnCall(StubCall&) {}
+
+void FakeStub::Deliver(StubCall& call, const std::function<void()>& during) {
+  const RefPtr<FakeStub> self(this);  // OnCall or `during` may let go of every other reference
+  OnCall(call);
+  if (during) during();
+}
+
 bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* listener,
                               TaskRunnerRef runner) {
   writer_.Record("AttachListener", handle, id, listener != nullptr ? "listener" : "null",
@@ -15,42 +31,60 @@ bool FakeStub::AttachListener(uint32_t handle, int32_t id, VLongCnnListener* lis
   attached_runner_ = runner.get();
   if (keeps_listener) listener_ = listener;
   if (keeps_runner) kept_runner_ = runner;
-  if (during_attach) during_attach();
-  return attach_answer;
+  StubCall call{StubCall::kAttachListener, {handle, Bits(id)}, attach_answer};
+  call.listener = listener;
+  call.runner = runner.get();
+  Deliver(call, during_attach);
+  return call.answer;
 }
 
 bool FakeStub::DetachListener(uint32_t handle, int32_t id) {
   writer_.Record("DetachListener", handle, id);
-  if (during_detach) during_detach();
-  return true;
+  StubCall call{StubCall::kDetachListener, {handle, Bits(id)}, true};
+  Deliver(call, during_detach);
+  return call.answer;
 }
 
 bool FakeStub::Probe(uint32_t handle, uint32_t value) {
   writer_.Record("Probe", handle, value);
-  return probe_answer;
+  StubCall call{StubCall::kProbe, {handle, value}, probe_answer};
+  Deliver(call, nullptr);
+  return call.answer;
 }
 
+// The output is read before the call is delivered: the stub may be gone once it returns.
 bool FakeStub::QueryFlag(uint32_t a, uint32_t b, bool* flag) {
   writer_.Record("QueryFlag", a, b);
-  if (query_flag_writes) *flag = query_flag_value;
-  return true;
+  StubCall call{StubCall::kQueryFlag, {a, b}, true, query_flag_writes};
+  call.flag = flag;
+  const bool value = query_flag_value;
+  Deliver(call, nullptr);
+  if (call.writes) *flag = value;
+  return call.answer;
 }
 
 bool FakeStub::Exchange(uint32_t a, uint32_t b, uint32_t c, uint32_t in, uint32_t* out) {
   writer_.Record("Exchange", a, b, c, in);
-  if (exchange_writes_output) *out = exchange_output;
-  return exchange_answer;
+  StubCall call{StubCall::kExchange, {a, b, c, in}, exchange_answer, exchange_writes_output};
+  call.out = out;
+  const uint32_t value = exchange_output;
+  Deliver(call, nullptr);
+  if (call.writes) *out = value;
+  return call.answer;
 }
 
 bool FakeStub::Stop(uint32_t handle, int32_t id) {
   writer_.Record("Stop", handle, id);
-  if (during_stop) during_stop();
-  return true;
+  StubCall call{StubCall::kStop, {handle, Bits(id)}, true};
+  Deliver(call, during_stop);
+  return call.answer;
 }
 
 bool FakeStub::Signal(uint32_t value) {
   writer_.Record("Signal", value);
-  return true;
+  StubCall call{StubCall::kSignal, {value}, true};
+  Deliver(call, nullptr);
+  return call.answer;
 }
 
 bool FakeStub::FireStateChanged(uint32_t handle, int32_t id, uint32_t type) {

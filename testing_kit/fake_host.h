@@ -8,6 +8,9 @@
 //   stub.FireStateChanged(7, 3, kLongCnnStateNewHandle);   // relayed to the client
 //   stub.LetGoOfListener();                  // the host's last reference: the proxy is destroyed
 //
+// A program with a model of its own derives from FakeStub and overrides OnCall, which sees every
+// call with the answer and output the stub is about to give, and may change them.
+//
 // Rule: a FakeStub holds the one reference that decides the instance proxy's life, from
 // AttachListener until LetGoOfListener (or the stub's own destruction). A test that installs a
 // fake host into the one service removes it again; ScopedFakeHost (scoped_fake_host.h) does.
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contracts/quorlongcnn.h"
@@ -24,6 +28,36 @@
 #include "testing_kit/counted.h"
 
 namespace quorlongcnn_testing {
+
+/// One call that reached a FakeStub, as FakeStub::OnCall sees it: after the stub recorded it and
+/// kept what it keeps, before it writes its output and answers.
+struct StubCall {
+  /// The VLongCnnStub operation called.
+  enum Operation {
+    kAttachListener,
+    kDetachListener,
+    kProbe,
+    kQueryFlag,
+    kExchange,
+    kStop,
+    kSignal
+  };
+  Operation operation;
+  /// The call's plain values in the operation's order (an id as its bits; see id()).
+  uint32_t values[4];
+  /// What the stub answers; OnCall may change it.
+  bool answer;
+  /// Whether the stub then writes its configured output (QueryFlag, Exchange); an OnCall that
+  /// writes the output itself clears it.
+  bool writes = false;
+  VLongCnnListener* listener = nullptr;  ///< AttachListener's listener.
+  base::TaskRunner* runner = nullptr;    ///< AttachListener's runner.
+  bool* flag = nullptr;                  ///< QueryFlag's flag.
+  uint32_t* out = nullptr;               ///< Exchange's output.
+
+  /// The id of AttachListener, DetachListener and Stop.
+  int32_t id() const { return static_cast<int32_t>(values[1]); }
+};
 
 /// A host's per-instance stub that records every call as "name.Operation(args)", answers what
 /// its public fields say and keeps the listener it is attached to, so that a test can fire the
@@ -77,6 +111,10 @@ class FakeStub : public VLongCnnStub {
   bool FireDisconnect();
   /// Drops the stub's reference to its listener: for the module's proxy, its last one.
   void LetGoOfListener();
+  /// Hands over the stub's reference to its listener; the stub holds none after.
+  RefPtr<VLongCnnListener> TakeListener() { return std::move(listener_); }
+  /// Takes a reference to `listener` now, as a host that kept none in AttachListener may later.
+  void KeepListener(VLongCnnListener* listener) { listener_ = listener; }
 
   /// The listener held, or null.
   VLongCnnListener* listener() const { return listener_.get(); }
@@ -85,7 +123,16 @@ class FakeStub : public VLongCnnStub {
   /// The name that starts this stub's trace lines.
   const std::string& name() const { return writer_.name(); }
 
+ protected:
+  /// Called inside every operation with the call: override it to check the call against a model,
+  /// react from inside it or answer otherwise. The stub holds a reference to itself across every
+  /// operation, so OnCall may let go of every other one.
+  virtual void OnCall(StubCall& call);
+
  private:
+  // Hands the call to OnCall, then runs `during`, holding the stub across both.
+  void Deliver(StubCall& call, const std::function<void()>& during);
+
   TraceWriter writer_;
   RefPtr<VLongCnnListener> listener_;
   base::TaskRunner* attached_runner_ = nullptr;

@@ -6,6 +6,9 @@
 //   ... create an instance with client.get() ...
 //   client->instance()->Signal(5);         // reaches the host's stub through the module
 //
+// A program with a model of its own derives from RecordingEvtCallback and overrides OnCall, which
+// sees every call with the answer and output the callback is about to give, and may change them.
+//
 // Rule: the event callback holds one reference to the instance it was handed, until
 // DropInstance() or its own destruction.
 #ifndef TESTING_KIT_RECORDING_CLIENT_H_
@@ -14,11 +17,20 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "contracts/quorlongcnn.h"
 #include "testing_kit/call_trace.h"
 
 namespace quorlongcnn_testing {
+
+/// One request that reached a RecordingRequestCallback, as RecordingRequestCallback::OnCall sees
+/// it: after the callback recorded and remembered it, before it answers.
+struct RequestCall {
+  LongCnnGuid guid;    ///< The request's identifier.
+  uint32_t values[3];  ///< Its values a, b and c.
+  bool answer;         ///< What the callback answers; OnCall may change it.
+};
 
 /// A client's request callback that records every request, remembers the last one and answers
 /// `answer`.
@@ -41,8 +53,34 @@ class RecordingRequestCallback : public VBeLongCnnRequestCallback {
 
   bool OnBeRequested(LongCnnGuid guid, uint32_t a, uint32_t b, uint32_t c) override;
 
+ protected:
+  /// Called inside every request with the call: override it to check it against a model, react
+  /// from inside it or answer otherwise. The callback holds a reference to itself across it.
+  virtual void OnCall(RequestCall& call);
+
  private:
   TraceWriter writer_;
+};
+
+/// One call that reached a RecordingEvtCallback, as RecordingEvtCallback::OnCall sees it: after the
+/// callback recorded it and kept what it keeps, before it writes its output and answers.
+struct ClientCall {
+  /// The VLongCnnEvtCallback operation called.
+  enum Operation { kSetInstProxy, kGetKey, kOnStateChanged, kOnQuery, kOnCall1, kOnCall2 };
+  Operation operation;
+  /// The event's handle, id (as its bits; see id()) and type or value.
+  uint32_t values[3];
+  /// What the callback answers; OnCall may change it.
+  bool answer;
+  /// Whether the callback then writes its configured output (GetKey's key, OnCall2's inout); an
+  /// OnCall that writes the output itself clears it.
+  bool writes = false;
+  VLongCnnInstProxy* instance = nullptr;  ///< SetInstProxy's instance.
+  int32_t* key = nullptr;                 ///< GetKey's key.
+  uint32_t* inout = nullptr;              ///< OnCall2's inout, which may be null.
+
+  /// The event's id.
+  int32_t id() const { return static_cast<int32_t>(values[1]); }
 };
 
 /// A client's event callback that records every call, answers what its public fields say and
@@ -79,8 +117,19 @@ class RecordingEvtCallback : public VLongCnnEvtCallback {
   VLongCnnInstProxy* instance() const { return instance_.get(); }
   /// Gives back the reference to the instance.
   void DropInstance() { instance_.reset(); }
+  /// Hands over the reference to the instance; the callback holds none after.
+  RefPtr<VLongCnnInstProxy> TakeInstance() { return std::move(instance_); }
+
+ protected:
+  /// Called inside every operation with the call: override it to check the call against a model,
+  /// react from inside it or answer otherwise. The callback holds a reference to itself across
+  /// every operation, so OnCall may let go of every other one.
+  virtual void OnCall(ClientCall& call);
 
  private:
+  // Hands the call to OnCall, then runs `during`, holding the callback across both.
+  void Deliver(ClientCall& call, const std::function<void()>& during);
+
   TraceWriter writer_;
   RefPtr<VLongCnnInstProxy> instance_;
 };

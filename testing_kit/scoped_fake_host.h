@@ -1,18 +1,20 @@
-// ScopedFakeHost and FakeHostFixture: a fake host installed into the module's one service for the
-// length of a scope or of a GoogleTest test, and everything the test put into the service taken
-// out again when it ends.
+// ScopedFakeHost: a fake host installed into the module's one service for the length of a scope,
+// in any test framework, and everything the test put into the service taken out again when it ends.
 //
-//   TEST_F(FakeHostFixture, ...) {            // or: ScopedFakeHost fake(&trace);
-//     service->CreateInstance(7, 0, 3, client.get(), TaskRunnerRef());
-//     host.stub(0).FireStateChanged(7, 3, kLongCnnStateNewHandle);
+//   {
+//     ScopedFakeHost fake(&trace);
+//     fake.service()->CreateInstance(7, 0, 3, client.get(), TaskRunnerRef());
+//     fake.host().stub(0).FireStateChanged(7, 3, kLongCnnStateNewHandle);
 //   }                                          // instances ended quietly, callback and stub gone
+//
+// Built with the GoogleTest layer (QuorLongCnn::testing defines QUORLONGCNN_TESTING_KIT_GTEST),
+// this header also gives FakeHostFixture (fake_host_fixture.h), as it always has; without it, it
+// reads no test framework's header.
 //
 // Rule: the service is one per process and outlives every test, so a test never leaves a stub or
 // a callback in it; the trace handed in must outlive the ScopedFakeHost.
 #ifndef TESTING_KIT_SCOPED_FAKE_HOST_H_
 #define TESTING_KIT_SCOPED_FAKE_HOST_H_
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -46,17 +48,10 @@ class ScopedFakeHost {
   RefPtr<FakeServiceStub> host_;
 };
 
-/// A GoogleTest fixture with a fresh fake host installed for every test. Derive a test class from
-/// it, or use it with TEST_F directly.
-class FakeHostFixture : public ::testing::Test {
- protected:
-  CallTrace trace;                           ///< Every call that the fake host and its stubs got.
-  ScopedFakeHost fake_host{&trace};          ///< Installs the host; removes it after the test.
-  IQuorLongCnnProxyService* const service =  ///< The module's one service.
-      fake_host.service();
-  FakeServiceStub& host = fake_host.host();  ///< The fake host: host.stub(0) is the first stub.
-};
-
 }  // namespace quorlongcnn_testing
+
+#ifdef QUORLONGCNN_TESTING_KIT_GTEST
+#include "testing_kit/fake_host_fixture.h"  // IWYU pragma: export
+#endif
 
 #endif  // TESTING_KIT_SCOPED_FAKE_HOST_H_

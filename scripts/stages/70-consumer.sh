@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the project into a temporary prefix, then builds the out-of-tree consumer
 # (examples/consumer) against that prefix alone and runs its tests; then the SONAMEs, the
-# pkg-config files, the test kit's and the client guide's lines of the pages, and the API reference
-# (warnings are errors). The same install cross-built for Windows is 75-consumer-windows.sh.
+# pkg-config files, the test kit's and the client guide's lines of the pages, an install made
+# without GoogleTest with the kit's fakes consumed alone (and the check that the consumer reads no
+# GoogleTest header, tried first on one that does), and the API reference (warnings are errors).
+# The same install cross-built for Windows is 75-consumer-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
@@ -34,7 +36,7 @@ done
 
 # The pkg-config files: the version from VERSION, and both consumer programs build with them.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-for module in quorlongcnn quorlongcnn-testing; do
+for module in quorlongcnn quorlongcnn-fakes quorlongcnn-testing; do
   if [ "$(pkg-config --modversion "$module")" != "$version" ]; then
     echo "$module.pc: version $(pkg-config --modversion "$module"), expected $version" >&2
     exit 1
@@ -83,6 +85,57 @@ cmake -S "$page_work/kit-cmake" -B "$page_work/kit-cmake/build" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$page_work/kit-cmake/build" >/dev/null
 "$page_work/kit-cmake/build/client_test" --gtest_brief=1
+
+# The kit's fakes alone, from an install made where the build finds no GoogleTest: its configure
+# says the GoogleTest layer is left out, the install holds the fakes and nothing of that layer, and
+# the page's check builds and runs against it through the page's CMake and pkg-config lines.
+nogtest_build="$work/no-gtest-build"
+nogtest_prefix="$work/no-gtest-prefix"
+configure_libraries . "$nogtest_build" -DQUORLONGCNN_BUILD_TESTING_KIT=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+nogtest_configure="$(cmake "$nogtest_build")"
+grep -qF "the test kit's GoogleTest layer (QuorLongCnn::testing: the mocks and FakeHostFixture) is left out" \
+  <<<"$nogtest_configure" ||
+  { echo "a build without GoogleTest does not say that the kit's GoogleTest layer is left out" >&2; exit 1; }
+cmake --build "$nogtest_build"
+cmake --install "$nogtest_build" --prefix "$nogtest_prefix" >/dev/null
+for absent in include/testing_kit/mocks.h include/testing_kit/fake_host_fixture.h \
+  lib/cmake/QuorLongCnn/QuorLongCnnTestingTargets.cmake lib/pkgconfig/quorlongcnn-testing.pc; do
+  [ ! -e "$nogtest_prefix/$absent" ] ||
+    { echo "the install without GoogleTest holds $absent" >&2; exit 1; }
+done
+page_paths=("/opt/quorlongcnn=$nogtest_prefix")
+mkdir -p "$page_work/fakes-cmake" "$page_work/fakes-pc"
+cp examples/consumer/fakes_check.cpp examples/consumer/relay_client.h "$page_work/fakes-cmake/"
+cp examples/consumer/fakes_check.cpp examples/consumer/relay_client.h "$page_work/fakes-pc/"
+{
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(fakes_check LANGUAGES CXX)\n'
+  cat "$(page_block docs/test-kit.md fakes-cmake)"
+} >"$page_work/fakes-cmake/CMakeLists.txt"
+cmake -S "$page_work/fakes-cmake" -B "$page_work/fakes-cmake/build" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$nogtest_prefix" >/dev/null
+cmake --build "$page_work/fakes-cmake/build" >/dev/null
+"$page_work/fakes-cmake/build/fakes_check"
+run_page_block docs/test-kit.md pkg-config-fakes "$page_work/fakes-pc"
+grep -q 'fakes check: passed' "$page_work/pkg-config-fakes.log"
+# What the compiler read for each object, as Ninja recorded it: no GoogleTest or GoogleMock header,
+# although the machine has them. The check is tried first on the kit's client test, which must show
+# them.
+reads_gtest() {  # BUILD_FOLDER: the headers its objects read include GoogleTest's or GoogleMock's
+  local deps
+  deps="$(ninja -C "$1" -t deps)"
+  grep -qE '/(gtest|gmock)/[^/]*\.h$' <<<"$deps"
+}
+reads_gtest "$page_work/kit-cmake/build" ||
+  { echo "the header check did not find GoogleTest in the kit's client test" >&2; exit 1; }
+if reads_gtest "$page_work/fakes-cmake/build"; then
+  echo "the check written with the fakes alone reads a GoogleTest header:" >&2
+  ninja -C "$page_work/fakes-cmake/build" -t deps | grep -E '/(gtest|gmock)/' >&2
+  exit 1
+fi
+echo "docs/test-kit.md: the fakes alone, from an install without GoogleTest, through find_package" \
+  "and pkg-config; no GoogleTest header read"
+page_paths=("/opt/quorlongcnn=$prefix")
 # The client guide's C++ lines: the request callback's signature overrides (with warnings as
 # errors), and a client made outside the kit starts with the one reference of its RefPtr.
 {

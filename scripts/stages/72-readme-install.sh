@@ -136,8 +136,9 @@ fi
 echo "README install: a plain build with $warnings warnings in our sources built and ran"
 
 # The README's prerequisites: without GoogleTest a default configure stops with a message that
-# names the packages and the options that do without it, and with those options it configures.
-without_options=(-DQUORLONGCNN_BUILD_TESTS=OFF -DQUORLONGCNN_BUILD_TESTING_KIT=OFF)
+# names the packages and the option that does without it, and with that option it configures (the
+# kit's fakes without its GoogleTest layer).
+without_options=(-DQUORLONGCNN_BUILD_TESTS=OFF)
 if cmake -S . -B "$work/no-gtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$work/no-gtest.log" 2>&1; then
   echo "README prerequisites: a configure without GoogleTest went through" >&2

@@ -125,6 +125,7 @@ struct StubRecord {
   uint32_t exchange_in = 0;
 };
 
+// Its own double, not the kit's FakeStub: the stand-in runtime lacks the C++ strings the kit uses.
 class HostStub final : public VLongCnnStub {
  public:
   explicit HostStub(bool keep_listener = true) : keep_listener_(keep_listener) {}

@@ -116,6 +116,7 @@ struct StubRecord {
 // The record that stubs made on this thread write into, when a thread has its own.
 thread_local StubRecord* thread_record = nullptr;
 
+// Its own double, not the kit's FakeStub: the stand-in runtime lacks the C++ strings the kit uses.
 class HostStub final : public VLongCnnStub, public HostAllocated {
  public:
   HostStub(StubRecord* record, bool probe_answer) : record_(record), probe_answer_(probe_answer) {}
