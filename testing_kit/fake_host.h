@@ -32,7 +32,7 @@ namespace quorlongcnn_testing {
 /// One call that reached a FakeStub, as FakeStub::OnCall sees it: after the stub recorded it and
 /// kept what it keeps, before it writes its output and answers.
 struct StubCall {
-  /// The VLongCnnStub operation called.
+  /// The VLongCnnStub operations.
   enum Operation {
     kAttachListener,
     kDetachListener,
@@ -42,7 +42,7 @@ struct StubCall {
     kStop,
     kSignal
   };
-  Operation operation;
+  Operation operation;  ///< The operation called.
   /// The call's plain values in the operation's order (an id as its bits; see id()).
   uint32_t values[4];
   /// What the stub answers; OnCall may change it.

@@ -65,9 +65,9 @@ class RecordingRequestCallback : public VBeLongCnnRequestCallback {
 /// One call that reached a RecordingEvtCallback, as RecordingEvtCallback::OnCall sees it: after the
 /// callback recorded it and kept what it keeps, before it writes its output and answers.
 struct ClientCall {
-  /// The VLongCnnEvtCallback operation called.
+  /// The VLongCnnEvtCallback operations.
   enum Operation { kSetInstProxy, kGetKey, kOnStateChanged, kOnQuery, kOnCall1, kOnCall2 };
-  Operation operation;
+  Operation operation;  ///< The operation called.
   /// The event's handle, id (as its bits; see id()) and type or value.
   uint32_t values[3];
   /// What the callback answers; OnCall may change it.
