@@ -7,7 +7,7 @@
 # Then, on the mended tree, the tolerances themselves, on records that the tree does not match: an
 # instance life recorded 3% lower than it costs (more than the 2% allowed), and a relay recorded
 # one instruction dearer than it costs (a gain, which must be recorded); and the page's check, on
-# a page whose one counted figure is not the record's.
+# a page whose one counted figure is not the record's, and on records above a relay's floor.
 # Only the gate's two programs are built there (the module and Base with them), and each fault
 # rebuilds only what it touches; the copy is deleted at the end.
 set -euo pipefail
@@ -92,5 +92,13 @@ fi
 expect_rejected "performance gate trial" "with a page that shows OnQuery at 12" \
   "the counted figures are not those" python3 bench/report.py \
   --records abi/linux-x64/performance.txt --check-counted "$scratch/performance.md"
+record exact client_relay.Signal/module 1 1
+cp docs/performance.md "$scratch/performance.md"
+expect_rejected "performance gate trial" "with records that put Signal above its floor" \
+  "the records exceed the floor of: client relay: Signal" python3 bench/report.py \
+  --records "$scratch/records.txt" --counted-only "$scratch/performance.md"
+expect_rejected "performance gate trial" "with a page that puts Signal above its floor" \
+  "the records exceed the floor of: client relay: Signal" python3 bench/report.py \
+  --records "$scratch/records.txt" --check-counted "$scratch/performance.md"
 
 exit "$trial_status"

@@ -222,6 +222,18 @@ def counted_section(records):
     return lines
 
 
+def missed_floors(records):
+    """What the counted section misses: a floor that the records exceed is either a fault in the
+    module or a deliberate cost, whose floor in RELAY_FLOORS then moves with a changelog entry."""
+    missed = [line.split(" | ")[0].lstrip("| ") for line in counted_section(records)
+              if "MISSED" in line]
+    if not missed:
+        return None
+    return (f"the records exceed the floor of: {', '.join(missed)}; mend the module, or, for a "
+            "cost added on purpose, move that floor in bench/report.py with what the relay now "
+            "must do, and say why in CHANGELOG.md")
+
+
 def summary(records):
     """The README's one line: what an instance costs, from the records."""
     return (f"An instance's life costs {records[('life', 'instance_life/module')]:.1f} "
@@ -421,6 +433,9 @@ def main():
                   "(after an intended change, or to bring the page back to the records)",
                   file=sys.stderr)
             return 1
+        if missed_floors(records):
+            print(f"{args.check_counted}: {missed_floors(records)}", file=sys.stderr)
+            return 1
         print(f"{args.check_counted}: the counted figures are those of {args.records}")
         return 0
     if args.counted_only:
@@ -428,6 +443,9 @@ def main():
         page.write_text(with_counted(page.read_text(), records))
         if args.readme:
             Path(args.readme).write_text(with_summary(Path(args.readme).read_text(), records))
+        if missed_floors(records):
+            print(f"{page}: {missed_floors(records)}", file=sys.stderr)
+            return 1
         return 0
 
     context, runs = medians(args.timings)
