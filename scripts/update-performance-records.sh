@@ -10,5 +10,5 @@ bash scripts/build-preset.sh bench >/dev/null
 records=abi/linux-x64/performance.txt
 python3 bench/performance_gate.py --instructions build/bench/bench/quorlongcnn_instructions \
   --bench build/bench/bench/quorlongcnn_bench --records "$records" --write
-python3 bench/report.py --records "$records" --counted-only docs/performance.md
-git --no-pager diff --stat -- "$records" docs/performance.md
+python3 bench/report.py --records "$records" --counted-only docs/performance.md --readme README.md
+git --no-pager diff --stat -- "$records" docs/performance.md README.md
