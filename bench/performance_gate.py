@@ -36,8 +36,9 @@ CACHES = ["--I1=32768,8,64", "--D1=32768,8,64", "--LL=8388608,16,64"]
 
 # Operations counted exactly: one instruction more or less fails.
 EXACT = [f"{pair}/{side}" for pair in
-         ("event_relay.OnQuery", "event_relay.OnCall1", "client_relay.Exchange",
-          "client_relay.Signal", "request_relay.OnRequest")
+         ("event_relay.OnStateChanged", "event_relay.OnQuery", "event_relay.OnCall1",
+          "event_relay.OnCall2", "client_relay.Exchange", "client_relay.QueryFlag",
+          "client_relay.Stop", "client_relay.Signal", "request_relay.OnRequest")
          for side in ("module", "direct")]
 EXACT += ["peer.copy_and_drop/module", "peer.copy_and_drop/shared_ptr", "peer.sink_call/module",
           "peer.sink_call/weak_ptr_function"]

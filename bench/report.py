@@ -21,10 +21,19 @@ from pathlib import Path
 # with what they are (counted from the relay's machine code in the bench preset's build).
 # (title, record name without the side, floor, what the floor is)
 RELAY_FLOORS = [
+    ("event relay: OnStateChanged (a type of the host's own)", "event_relay.OnStateChanged", 54,
+     "the type's tests, for a query before the call and for a new handle or a close after it (6); "
+     "the proxy kept alive across the client's call, which may let go of it, since for those "
+     "types the proxy writes its own fields after the call: the count's address, its increment, "
+     "the test whether it was the only reference and the decrement, three calls into the "
+     "module's exported counting members through the symbol table (22); six registers kept "
+     "across the call, with the frame (14); the arguments kept in them and passed on (7); the "
+     "load of the callback, of its table, and the call (3); the answer and the return (2)"),
     ("event relay: OnQuery", "event_relay.OnQuery", 3,
      "the proxy's load of its client's callback, the load of that callback's table, and the "
      "indirect jump to its operation: a tail call, since the answer is the client's"),
     ("event relay: OnCall1", "event_relay.OnCall1", 3, "as `OnQuery`"),
+    ("event relay: OnCall2", "event_relay.OnCall2", 3, "as `OnQuery`"),
     ("client relay: Exchange", "client_relay.Exchange", 17,
      "the sink's test of its link bit and branch (2); the load of the proxy's stub, its test and "
      "branch, since the stub may be gone (3); the test and branch on the client's value pointer, "
@@ -33,6 +42,14 @@ RELAY_FLOORS = [
      "the stub's table and the call (2); the result written back (2); the answer and the return "
      "(2): 21, less the 4 that a direct caller spends on its own slot and copy and a client of "
      "the module does not"),
+    ("client relay: QueryFlag", "client_relay.QueryFlag", 12,
+     "the answer set before the sink's test of its link bit and branch (3); the load of the "
+     "proxy's stub, its test and branch (3); a frame for the stub's flag (2); the flag set and "
+     "addressed (2); the stub's table and the call (2); the flag read back as the answer and the "
+     "return (2): 14, less the 2 that a direct caller spends setting and addressing its own flag"),
+    ("client relay: Stop", "client_relay.Stop", 13,
+     "as `Signal` (11), and the client's two further arguments, which the stub's `Stop` does not "
+     "take (2)"),
     ("client relay: Signal", "client_relay.Signal", 11,
      "the sink's test of its link bit and branch (2); the load of the proxy's stub, its test and "
      "branch (3); the stack kept aligned around the call (2), which cannot be a tail call since "
@@ -52,12 +69,19 @@ PEERS = [
      "peer.sink_call/weak_ptr_function"),
 ]
 COLD_LIMIT = 1.05
-# (pair, module side, other side, time target); None: no target, shown only.
+# (pair, module side, other side, time target); None: no target, shown only (OnStateChanged's
+# cost is its guard's calls into the counting members, which its counted floor judges).
 PAIRS = [
+    ("event relay: OnStateChanged", "event_relay.OnStateChanged/module",
+     "event_relay.OnStateChanged/direct", None),
     ("event relay: OnQuery", "event_relay.OnQuery/module", "event_relay.OnQuery/direct", 2.0),
     ("event relay: OnCall1", "event_relay.OnCall1/module", "event_relay.OnCall1/direct", 2.0),
+    ("event relay: OnCall2", "event_relay.OnCall2/module", "event_relay.OnCall2/direct", 2.0),
     ("client relay: Exchange", "client_relay.Exchange/module", "client_relay.Exchange/direct",
      3.0),
+    ("client relay: QueryFlag", "client_relay.QueryFlag/module", "client_relay.QueryFlag/direct",
+     3.0),
+    ("client relay: Stop", "client_relay.Stop/module", "client_relay.Stop/direct", 3.0),
     ("client relay: Signal", "client_relay.Signal/module", "client_relay.Signal/direct", 3.0),
     ("request relay: OnRequest", "request_relay.OnRequest/module",
      "request_relay.OnRequest/direct", 3.5),
