@@ -3,7 +3,9 @@
 # alone and the gate's test of the figure it moves must fail, naming that figure:
 #   - an event relay that first asks Base for the log level (OnCall1 gains a call into Base);
 #   - a client relay with a sequentially consistent fence (Signal gains one instruction);
-#   - a creation that makes a second heap call.
+#   - a creation that makes a second heap call;
+# and a close that makes a heap call while it holds the lock, and an event relay that reads a
+# second cache line of the instance's block.
 # Then, on the mended tree, the tolerances themselves, on records that the tree does not match: an
 # instance life recorded 3% lower than it costs (more than the 2% allowed), and a relay recorded
 # one instruction dearer than it costs (a gain, which must be recorded); and the page's check, on
@@ -38,15 +40,16 @@ fault() {
 # The mended file is newer than what was built from the fault, so the next build takes it.
 mend() { mv "$1.orig" "$1" && touch "$1"; }
 
-# try FILE NAME KIND FIGURE: builds the gate's programs with the fault in FILE and runs the gate's
-# check of KIND, which must fail on FIGURE; then FILE is mended.
+# try FILE NAME KIND FIGURE [MESSAGE]: builds the gate's programs with the fault in FILE and runs
+# the gate's check of KIND (of the figure $only alone, when set), which must fail on FIGURE
+# (saying MESSAGE); then FILE is mended.
 try() {
-  local file="$1" name="$2" kind="$3" figure="$4"
+  local file="$1" name="$2" kind="$3" figure="$4" message="${5:-}"
   cmake --build --preset bench --target quorlongcnn_instructions quorlongcnn_bench >/dev/null
-  expect_rejected "performance gate trial" "with $name" "$kind $figure:" \
+  expect_rejected "performance gate trial" "with $name" "$kind $figure: ${message}" \
     python3 bench/performance_gate.py --instructions build/bench/bench/quorlongcnn_instructions \
     --bench build/bench/bench/quorlongcnn_bench --records abi/linux-x64/performance.txt \
-    --check "$kind"
+    --check "$kind" ${only:+--only "$only"}
   mend "$file"
 }
 
@@ -62,6 +65,21 @@ try "$proxy" "a client relay with a sequentially consistent fence" exact client_
 fault "$service" '  auto* proxy = new CQuorLongCnnInstanceProxy(handle, id, callback, stub, this);' \
   '  { void* extra = ::operator new(8); asm volatile("" : : "r"(extra) : "memory"); ::operator delete(extra); }'
 try "$service" "a creation that makes a second heap call" heap allocations_per_instance
+
+# And one that the counts alone would not single out: a close that allocates while it holds the
+# registry's lock.
+fault "$service" '  instances.Remove(lock, key);' \
+  '  lock.Lock(); { void* extra = ::operator new(8); asm volatile("" : : "r"(extra) : "memory"); ::operator delete(extra); } lock.Unlock();'
+try "$service" "a close that makes a heap call under the lock" heap calls_under_lock_per_instance \
+  "2: no heap call may be made while the lock is held"
+
+# And a cold relay that reads a second line of the block: OnCall1 asks whether the attach watch is
+# still on, a field laid out past the hot ones. Only that relay's cold count is made (each builds a
+# million instances under callgrind).
+fault "$proxy" '  return evtCallback->OnCall1(eventHandle, eventId, value);' \
+  '  if (destroyedFlag != nullptr) return false;'
+only=crowd_relay.OnCall1 try "$proxy" "an event relay that reads a second line of the block" cold \
+  crowd_relay.OnCall1 "2.000 last-level lines of the module's own per cold relay, above 1.05"
 
 # record KIND NAME FACTOR ADD: a copy of the records with one figure changed to VALUE*FACTOR+ADD.
 record() {

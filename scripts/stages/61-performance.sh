@@ -4,7 +4,7 @@
 # and the cold relays' cache lines of the module's own, and compares each with
 # abi/linux-x64/performance.txt; a figure that moves either way beyond its tolerance fails, and
 # so does a page whose counted figures are not the records'. Then the gate's trial
-# (bench/performance_gate_trial.sh): three faults, each alone in a scratch copy, two records the
+# (bench/performance_gate_trial.sh): five faults, each alone in a scratch copy, two records the
 # tree does not match, a page that is not the records' and records above a floor must each fail.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
