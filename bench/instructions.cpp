@@ -1,7 +1,10 @@
 // The instruction counter: runs one named operation in a loop, with callgrind collecting only
-// during the measured iterations (run it under valgrind --tool=callgrind --collect-atstart=no).
+// during the measured iterations (run it under valgrind --tool=callgrind --collect-atstart=no,
+// and --instr-atstart=no to skip simulating the set-up: the caches are then cold at the loop).
 // Without valgrind it simply runs the loop, which keeps it working in the quick CI run. The
-// instance life and its floor may be measured beside a crowd of other live instances.
+// instance life and its floor may be measured beside a crowd of other live instances, and the
+// crowd relays among a relay crowd of that size (whose warm-up is left out: a cold relay is
+// counted from its first call).
 //
 // Rule: the loop here and the timing program's run the same Once(); nothing else is collected.
 #include <valgrind/callgrind.h>
@@ -19,6 +22,12 @@ namespace {
 
 constexpr unsigned long kWarmUpIterations = 1000;
 
+// Instrumenting starts in a call of its own: callgrind switches at the end of the code block
+// that asks, so the loop must begin in another.
+__attribute__((noinline)) void StartInstrumenting() {
+  CALLGRIND_START_INSTRUMENTATION;
+}
+
 template <class Op>
 __attribute__((noinline)) void MeasuredLoop(Op& op, unsigned long iterations) {
   CALLGRIND_TOGGLE_COLLECT;
@@ -27,7 +36,14 @@ __attribute__((noinline)) void MeasuredLoop(Op& op, unsigned long iterations) {
 }
 
 template <class Op>
+void InstrumentAndMeasure(Op& op, unsigned long iterations) {
+  StartInstrumenting();
+  MeasuredLoop(op, iterations);
+}
+
+template <class Op>
 void WarmUpAndMeasure(Op& op, unsigned long iterations) {
+  StartInstrumenting();
   for (unsigned long i = 0; i < kWarmUpIterations; ++i) op.Once();
   MeasuredLoop(op, iterations);
 }
@@ -48,6 +64,13 @@ struct RunNamed {
           others);
       Op op(TheWorld(), IdsBesideCrowd(others));
       WarmUpAndMeasure(op, iterations);
+    } else if constexpr (std::is_constructible_v<Op, const RelayCrowd&>) {
+      if (others == 0) {
+        std::fprintf(stderr, "%s relays among a crowd: give OTHERS_ALIVE\n", name);
+        std::exit(2);
+      }
+      Op op(UseRelayCrowd(others));
+      InstrumentAndMeasure(op, iterations);
     } else {
       Op op(TheWorld());
       WarmUpAndMeasure(op, iterations);
@@ -67,6 +90,7 @@ struct PrintName {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     ForEachOperation(PrintName{});
+    ForEachCrowdRelay(PrintName{});
     return 0;
   }
   if (argc != 3 && argc != 4) {
@@ -79,6 +103,7 @@ int main(int argc, char** argv) {
   RunNamed run{argv[1], std::strtoul(argv[2], nullptr, 10),
                argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 0};
   ForEachOperation(run);
+  ForEachCrowdRelay(run);
   if (!run.found) {
     std::fprintf(stderr, "no operation named %s\n", argv[1]);
     return 2;

@@ -56,6 +56,50 @@ struct EventOnCall1Direct {
   VLongCnnEvtCallback* callback;
 };
 
+struct EventOnCall2ThroughProxy {
+  explicit EventOnCall2ThroughProxy(BenchWorld& world)
+      : listener(world.relay_stub.LastListener()) {}
+  void Once() {
+    Consume(listener->OnCall2(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5, &value));
+    Consume(value);
+  }
+  VLongCnnListener* listener;
+  uint32_t value = 0;
+};
+
+struct EventOnCall2Direct {
+  explicit EventOnCall2Direct(BenchWorld& world) : callback(&world.relay_callback) {}
+  void Once() {
+    Consume(callback->OnCall2(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 5, &value));
+    Consume(value);
+  }
+  VLongCnnEvtCallback* callback;
+  uint32_t value = 0;
+};
+
+// A state change of the host's own type, which the module only relays (types 1, 2 and 4 it acts
+// on).
+constexpr uint32_t kHostsOwnStateType = 3;
+
+struct EventOnStateChangedThroughProxy {
+  explicit EventOnStateChangedThroughProxy(BenchWorld& world)
+      : listener(world.relay_stub.LastListener()) {}
+  void Once() {
+    Consume(listener->OnStateChanged(BenchWorld::kHandle, BenchWorld::kRelayInstanceId,
+                                     kHostsOwnStateType));
+  }
+  VLongCnnListener* listener;
+};
+
+struct EventOnStateChangedDirect {
+  explicit EventOnStateChangedDirect(BenchWorld& world) : callback(&world.relay_callback) {}
+  void Once() {
+    Consume(callback->OnStateChanged(BenchWorld::kHandle, BenchWorld::kRelayInstanceId,
+                                     kHostsOwnStateType));
+  }
+  VLongCnnEvtCallback* callback;
+};
+
 struct ClientExchangeThroughProxy {
   explicit ClientExchangeThroughProxy(BenchWorld& world)
       : instance(world.relay_callback.InstProxy()) {}
@@ -89,6 +133,35 @@ struct ClientSignalThroughProxy {
 struct ClientSignalDirect {
   explicit ClientSignalDirect(BenchWorld& world) : stub(&world.relay_stub) {}
   void Once() { Consume(stub->Signal(9)); }
+  VLongCnnStub* stub;
+};
+
+struct ClientQueryFlagThroughProxy {
+  explicit ClientQueryFlagThroughProxy(BenchWorld& world)
+      : instance(world.relay_callback.InstProxy()) {}
+  void Once() { Consume(instance->QueryFlag(1, 2)); }
+  VLongCnnInstProxy* instance;
+};
+
+struct ClientQueryFlagDirect {
+  explicit ClientQueryFlagDirect(BenchWorld& world) : stub(&world.relay_stub) {}
+  void Once() {
+    bool flag = false;
+    Consume(stub->QueryFlag(1, 2, &flag));
+    Consume(flag);
+  }
+  VLongCnnStub* stub;
+};
+
+struct ClientStopThroughProxy {
+  explicit ClientStopThroughProxy(BenchWorld& world) : instance(world.relay_callback.InstProxy()) {}
+  void Once() { Consume(instance->Stop(BenchWorld::kHandle, BenchWorld::kRelayInstanceId, 0, 0)); }
+  VLongCnnInstProxy* instance;
+};
+
+struct ClientStopDirect {
+  explicit ClientStopDirect(BenchWorld& world) : stub(&world.relay_stub) {}
+  void Once() { Consume(stub->Stop(BenchWorld::kHandle, BenchWorld::kRelayInstanceId)); }
   VLongCnnStub* stub;
 };
 
@@ -269,10 +342,18 @@ void ForEachOperation(Visitor&& visit) {
   visit.template Operation<EventOnQueryDirect>("event_relay.OnQuery/direct");
   visit.template Operation<EventOnCall1ThroughProxy>("event_relay.OnCall1/module");
   visit.template Operation<EventOnCall1Direct>("event_relay.OnCall1/direct");
+  visit.template Operation<EventOnCall2ThroughProxy>("event_relay.OnCall2/module");
+  visit.template Operation<EventOnCall2Direct>("event_relay.OnCall2/direct");
+  visit.template Operation<EventOnStateChangedThroughProxy>("event_relay.OnStateChanged/module");
+  visit.template Operation<EventOnStateChangedDirect>("event_relay.OnStateChanged/direct");
   visit.template Operation<ClientExchangeThroughProxy>("client_relay.Exchange/module");
   visit.template Operation<ClientExchangeDirect>("client_relay.Exchange/direct");
   visit.template Operation<ClientSignalThroughProxy>("client_relay.Signal/module");
   visit.template Operation<ClientSignalDirect>("client_relay.Signal/direct");
+  visit.template Operation<ClientQueryFlagThroughProxy>("client_relay.QueryFlag/module");
+  visit.template Operation<ClientQueryFlagDirect>("client_relay.QueryFlag/direct");
+  visit.template Operation<ClientStopThroughProxy>("client_relay.Stop/module");
+  visit.template Operation<ClientStopDirect>("client_relay.Stop/direct");
   visit.template Operation<RequestThroughListener>("request_relay.OnRequest/module");
   visit.template Operation<RequestDirect>("request_relay.OnRequest/direct");
   visit.template Operation<InstanceLife>("instance_life/module");
