@@ -34,19 +34,24 @@ RELAY_FLOORS = [
      "indirect jump to its operation: a tail call, since the answer is the client's"),
     ("event relay: OnCall1", "event_relay.OnCall1", 3, "as `OnQuery`"),
     ("event relay: OnCall2", "event_relay.OnCall2", 3, "as `OnQuery`"),
-    ("client relay: Exchange", "client_relay.Exchange", 17,
+    ("client relay: Exchange", "client_relay.Exchange", 23,
      "the sink's test of its link bit and branch (2); the load of the proxy's stub, its test and "
      "branch, since the stub may be gone (3); the test and branch on the client's value pointer, "
      "which may be null (2); a frame kept across the call for that pointer (push, move, "
      "subtract, add, pop: 5); the stub's result slot set, addressed and the value read in (3); "
      "the stub's table and the call (2); the result written back (2); the answer and the return "
      "(2): 21, less the 4 that a direct caller spends on its own slot and copy and a client of "
-     "the module does not"),
-    ("client relay: QueryFlag", "client_relay.QueryFlag", 12,
+     "the module does not; and the stack protector's canary, since the frame holds the stub's "
+     "result slot: the guard read from the thread's block, stored in the frame and the register "
+     "cleared, then read back, compared with the guard and the branch (6)"),
+    ("client relay: QueryFlag", "client_relay.QueryFlag", 19,
      "the answer set before the sink's test of its link bit and branch (3); the load of the "
      "proxy's stub, its test and branch (3); a frame for the stub's flag (2); the flag set and "
      "addressed (2); the stub's table and the call (2); the flag read back as the answer and the "
-     "return (2): 14, less the 2 that a direct caller spends setting and addressing its own flag"),
+     "return (2): 14, less the 2 that a direct caller spends setting and addressing its own flag; "
+     "and the stack protector's canary, since the frame holds the stub's flag (6, as "
+     "`Exchange`), with the false answer of a gone stub set before the stub's test, since both "
+     "paths now leave through the canary's check (1)"),
     ("client relay: Stop", "client_relay.Stop", 13,
      "as `Signal` (11), and the client's two further arguments, which the stub's `Stop` does not "
      "take (2)"),
@@ -55,12 +60,11 @@ RELAY_FLOORS = [
      "branch (3); the stack kept aligned around the call (2), which cannot be a tail call since "
      "the relay answers `true` whatever the stub answers; the stub's table and the call (2); the "
      "answer and the return (2)"),
-    ("request relay: OnRequest", "request_relay.OnRequest", 16,
-     "the bound sink's load of its owner and of the bound call, the owner passed on and the jump "
-     "(4); the call's test that the owner is still there, its branch, and the virtual jump to the "
-     "service (4); the service's test that a callback is registered and its branch, the loads of "
-     "the first entry and of the callback, its test and branch (6); the callback's table and the "
-     "jump (2); every step a tail call"),
+    ("request relay: OnRequest", "request_relay.OnRequest", 13,
+     "the sink's load of its owner, its test and branch, since the service may be gone (3); the "
+     "owner's table read and its dispatch compared with the service's own, which the compiler "
+     "then makes in place (5); the service's load of its one request callback, its test and "
+     "branch (3); the callback's table and the jump (2); every step a tail call"),
 ]
 PEERS = [
     ("RefPtr vs std::shared_ptr: copy and drop", "peer.copy_and_drop/module",
