@@ -150,6 +150,7 @@ def judge(kind, name, measured, recorded):
 
 
 def read_records(path):
+    """The records as {(kind, name): value}; the page's report reads them the same way."""
     records = {}
     for line in Path(path).read_text().splitlines():
         if line.strip() and not line.startswith("#"):

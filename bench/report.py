@@ -17,6 +17,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from performance_gate import read_records
+
 # The relays' floors: the fewest instructions that the relay must add to the direct call, each
 # with what they are (counted from the relay's machine code in the bench preset's build).
 # (title, record name without the side, floor, what the floor is)
@@ -134,14 +136,6 @@ def medians(timings_path):
     return runs["context"], found
 
 
-def read_records(path):
-    """The gate's records as {(kind, name): value}."""
-    records = {}
-    for line in Path(path).read_text().splitlines():
-        if line.strip() and not line.startswith("#"):
-            kind, name, value = line.split()
-            records[(kind, name)] = float(value)
-    return records
 
 
 def verdict(value, target, judged=True):
