@@ -10,7 +10,14 @@
 #
 # Set before use: QUORLONGCNN_SOURCES (the repository; every test runs there),
 # QUORLONGCNN_STAGE_SCRIPTS (the folder of the stage scripts) and QUORLONGCNN_JOBS (the jobs of one
-# build, which is also what a build step counts against ctest's -j).
+# build).
+#
+# A build runs QUORLONGCNN_JOBS compilers but keeps fewer cores busy on average (its configure,
+# its links and its tests run one at a time), so a build counts as half of them against ctest's
+# -j: at most two builds run at once, never N builds of N jobs. ctest starts the tests of higher
+# COST first (until a run has measured them): the Wine prefix's boot and the builds, which others
+# wait for, before the short stages that fill the gaps.
+math(EXPR QUORLONGCNN_BUILD_PROCESSORS "(${QUORLONGCNN_JOBS} + 1) / 2")
 
 # The stages' environment: the presets that the graph builds before them, which their own calls of
 # scripts/build-preset.sh then leave alone (two stages configuring or building one folder at once
@@ -25,15 +32,13 @@ function(_quorlongcnn_stage_environment test presets wine)
 endfunction()
 
 # quorlongcnn_build_step(PRESET TIMEOUT SECONDS): the preset configured and built
-# (scripts/build-preset.sh), as test build/PRESET, the setup of fixture preset/PRESET. It counts as
-# QUORLONGCNN_JOBS processors, the jobs that its build runs, so that ctest -j N never runs more
-# builds than N cores keep busy.
+# (scripts/build-preset.sh), as test build/PRESET, the setup of fixture preset/PRESET.
 function(quorlongcnn_build_step preset)
   cmake_parse_arguments(PARSE_ARGV 1 step "" "TIMEOUT" "")
   add_test(NAME "build/${preset}" COMMAND bash "${QUORLONGCNN_SOURCES}/scripts/build-preset.sh"
                                           "${preset}" WORKING_DIRECTORY "${QUORLONGCNN_SOURCES}")
   set_tests_properties("build/${preset}" PROPERTIES FIXTURES_SETUP "preset/${preset}"
-    TIMEOUT ${step_TIMEOUT} PROCESSORS ${QUORLONGCNN_JOBS} LABELS build)
+    TIMEOUT ${step_TIMEOUT} PROCESSORS ${QUORLONGCNN_BUILD_PROCESSORS} COST 200 LABELS build)
   _quorlongcnn_stage_environment("build/${preset}" "" OFF)
 endfunction()
 
@@ -46,30 +51,37 @@ function(quorlongcnn_wine_prefix)
            WORKING_DIRECTORY "${QUORLONGCNN_SOURCES}")
   add_test(NAME wine/stop COMMAND bash -c "${session} && stop_shared_wine_server"
            WORKING_DIRECTORY "${QUORLONGCNN_SOURCES}")
-  set_tests_properties(wine/start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
+  set_tests_properties(wine/start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600 COST 300)
   set_tests_properties(wine/stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 endfunction()
 
-# quorlongcnn_stage(SCRIPT TIMEOUT SECONDS [PROCESSORS N | BUILDS] [ROWS all|FLAVOUR|linux...]
-#                   [PRESETS PRESET...] [LOCKS NAME...] [AFTER TEST...] [WINE]):
+# quorlongcnn_stage(SCRIPT TIMEOUT SECONDS [PROCESSORS N | BUILDS] [COST N]
+#                   [ROWS all|FLAVOUR|linux...] [PRESETS PRESET...] [LOCKS NAME...] [AFTER TEST...]
+#                   [WINE]):
 # the stage script as test SCRIPT without .sh, or, with ROWS, one test SCRIPT/ROW per Windows row
 # (every row, or those of FLAVOUR; linux: the native build, as a row of its own), which runs the
 # script with the row's name. PRESETS are the builds
-# it reads (build steps of the graph; @row is the row's own preset); BUILDS says that it builds and
-# counts as QUORLONGCNN_JOBS processors; LOCKS are folders it shares with other stages; AFTER are
+# it reads (build steps of the graph; @row is the row's own preset); BUILDS says that it builds (it
+# counts as a build step does, and starts early); COST, to start it before the others of lower
+# cost (a stage that runs for a fixed time); LOCKS are folders it shares with other stages; AFTER are
 # tests that must have run before it; WINE, that it runs Windows programs in the shared prefix.
 function(quorlongcnn_stage script)
-  cmake_parse_arguments(PARSE_ARGV 1 stage "BUILDS;WINE" "TIMEOUT;PROCESSORS"
+  cmake_parse_arguments(PARSE_ARGV 1 stage "BUILDS;WINE" "TIMEOUT;PROCESSORS;COST"
                         "ROWS;PRESETS;LOCKS;AFTER")
   string(REGEX REPLACE "\\.sh$" "" name "${script}")
   if(NOT stage_TIMEOUT)
     message(FATAL_ERROR "stage ${script}: no TIMEOUT")
   endif()
   set(processors 1)
+  set(cost 0)
   if(stage_BUILDS)
-    set(processors ${QUORLONGCNN_JOBS})
+    set(processors ${QUORLONGCNN_BUILD_PROCESSORS})
+    set(cost 100)
   elseif(stage_PROCESSORS)
     set(processors ${stage_PROCESSORS})
+  endif()
+  if(stage_COST)
+    set(cost ${stage_COST})
   endif()
   if(processors GREATER QUORLONGCNN_JOBS)
     set(processors ${QUORLONGCNN_JOBS})
@@ -113,7 +125,7 @@ function(quorlongcnn_stage script)
       list(APPEND fixtures wine)
     endif()
     set_tests_properties("${test}" PROPERTIES TIMEOUT ${stage_TIMEOUT} PROCESSORS ${processors}
-                                              LABELS stage)
+                                              COST ${cost} LABELS stage)
     if(fixtures)
       set_tests_properties("${test}" PROPERTIES FIXTURES_REQUIRED "${fixtures}")
     endif()
