@@ -43,11 +43,11 @@ function(quorlongcnn_build_step preset)
 endfunction()
 
 # quorlongcnn_wine_prefix(): the Wine prefix booted and its server kept running (fixture wine,
-# test wine/start), and the server stopped once no stage needs it (wine/stop); a run stopped at a
-# failure never runs wine/stop, and the server then ends a minute after the last Wine program.
+# test wine/start), and the server stopped once no stage needs it (wine/stop; a run that stops at
+# a failure skips it, and scripts/test.sh stops the server at its end).
 function(quorlongcnn_wine_prefix)
   set(session "source '${QUORLONGCNN_SOURCES}/scripts/wine-session.sh'")
-  add_test(NAME wine/start COMMAND bash -c "${session} && start_shared_wine_server 60"
+  add_test(NAME wine/start COMMAND bash -c "${session} && start_shared_wine_server"
            WORKING_DIRECTORY "${QUORLONGCNN_SOURCES}")
   add_test(NAME wine/stop COMMAND bash -c "${session} && stop_shared_wine_server"
            WORKING_DIRECTORY "${QUORLONGCNN_SOURCES}")

@@ -22,7 +22,12 @@ for stage in scripts/stages/*.sh; do
     exit 1
   fi
 done
-# Configured on every run, so that a change of the rows or the presets is in the graph. ctest
-# takes the shell's place, so that its summary is the last thing printed.
+# Configured on every run, so that a change of the rows or the presets is in the graph. The Wine
+# server that the graph starts is stopped however the run ends (a run stopped at a failure skips
+# the graph's own wine/stop), silently, so that ctest's summary stays the last thing printed.
 cmake -S scripts/stages -B build/stages -DQUORLONGCNN_JOBS="$jobs" >/dev/null
-exec ctest --test-dir build/stages -j "$jobs" --stop-on-failure --output-on-failure "$@"
+source scripts/wine-session.sh
+trap '[ ! -d build/wine-prefix ] || stop_shared_wine_server' EXIT
+status=0
+ctest --test-dir build/stages -j "$jobs" --stop-on-failure --output-on-failure "$@" || status=$?
+exit "$status"

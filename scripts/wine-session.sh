@@ -25,15 +25,16 @@ for name, value in wine["environment"].items():
     print(name + "=" + value.replace("${sourceDir}", sys.argv[1]))' "$sources")
 }
 
-# start_shared_wine_server [SECONDS]: the prefix booted when new and its server started, kept
-# running until stop_shared_wine_server (or, with SECONDS, until no Wine program has run for that
-# long: a run that stops at a failure leaves no server behind). Wine's start-up messages go to a
-# log beside the prefix, shown only when the boot fails.
+# start_shared_wine_server: the prefix booted when new and its server started, kept running until
+# stop_shared_wine_server. The server and the programs that the boot leaves running (Wine's own
+# services) are given no output of the caller's: ctest waits for every process that holds a test's
+# output, and would wait for them. Wine's start-up messages go to a log beside the prefix, shown
+# only when the boot fails.
 start_shared_wine_server() {
   wine_environment
   mkdir -p "$WINEPREFIX"
-  wineserver "-p${1:-}"
-  if ! timeout 300 wine wineboot --init >"$WINEPREFIX/../wineboot.log" 2>&1; then
+  wineserver -p </dev/null >/dev/null 2>&1
+  if ! timeout 300 wine wineboot --init </dev/null >"$WINEPREFIX/../wineboot.log" 2>&1; then
     cat "$WINEPREFIX/../wineboot.log"
     echo "wine-session.sh: the prefix $WINEPREFIX did not boot (wineboot's output above)" >&2
     return 1

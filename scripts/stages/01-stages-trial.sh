@@ -2,16 +2,17 @@
 # The stages' scheduler itself, tried on stub stages: scripts/test.sh as it stands, copied with what
 # it sources into a scratch tree whose scripts/stages/ holds three stubs and a graph of them in the
 # words of cmake/QuorLongCnnStages.cmake, the third after the second. All passing, the run passes
-# and ctest's summary counts all three; a fourth stub without a row in the graph fails the run
-# before any stage starts. Then the second is, in turn, a stage that fails, one killed midway (by a
-# signal, and by its time limit), and one whose failing command sits in a pipeline: each run must
-# fail, show that stage's output, name it in ctest's list of failures, and not start the third.
+# and ctest's summary, its last lines, counts all three; a fourth stub without a row in the graph
+# fails the run before any stage starts. Then the second is, in turn, a stage that fails, one
+# killed midway (by a signal, and by its time limit), and one whose failing command sits in a
+# pipeline: each run must fail, show that stage's output, name it in ctest's list of failures, not
+# start the third, and end with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 trial="$(mktemp -d)"
 trap 'rm -rf "$trial"' EXIT
 mkdir -p "$trial/scripts/stages" "$trial/windows"
-cp scripts/test.sh scripts/lib.sh scripts/install-deps.sh "$trial/scripts/"
+cp scripts/test.sh scripts/lib.sh scripts/install-deps.sh scripts/wine-session.sh "$trial/scripts/"
 # No package to install; the rows that lib.sh reads.
 : >"$trial/scripts/packages.txt"
 [ ! -e windows/flavours.txt ] || cp windows/flavours.txt "$trial/windows/"
@@ -55,7 +56,8 @@ fi
 for name in 10-first 20-second 30-third; do
   [ -e "$trial/$name.ran" ] || { cat "$trial/run.log"; echo "stages trial: $name never ran" >&2; exit 1; }
 done
-grep -qx '100% tests passed, 0 tests failed out of 3' "$trial/run.log" ||
+grep -qx '100% tests passed, 0 tests failed out of 3' "$trial/run.log" &&
+  tail -n 1 "$trial/run.log" | grep -q '^Total Test time (real) = ' ||
   { cat "$trial/run.log"; echo "stages trial: no summary of three passed stages" >&2; exit 1; }
 echo "stages trial: three passing stubs pass, and the summary counts three"
 if trial_run 'echo second: done' 40-unlisted; then
@@ -88,6 +90,8 @@ for entry in "${cases[@]}"; do
   grep -q 'second: the reason it fails' "$trial/run.log" || missing="the stage's output"
   grep -qE '^[[:space:]]+[0-9]+ - 20-second ' "$trial/run.log" || missing+=" ctest's failure list"
   [ ! -e "$trial/30-third.ran" ] || missing+=" a stop (the third stage ran)"
+  [ "$(tail -n 1 "$trial/run.log")" = "Errors while running CTest" ] ||
+    missing+=" ctest's summary as its last line"
   if [ -n "$missing" ]; then
     cat "$trial/run.log"
     echo "stages trial: a second stage that $name failed the run, without:$missing" >&2
