@@ -6,6 +6,57 @@
 # mingw-w64 that works only when every module shares one unwinder: libgcc is always the shared
 # libgcc_s_dw2-1.dll, never a static copy; x86_64 keeps the same rule with its libgcc_s_seh-1.dll.
 # With Visual C++ every module shares the runtime DLLs.
+# quorlongcnn_copy_runtime_dlls(): the runtime DLLs, and the DLLs of ours that a program links,
+# copied beside the programs and DLLs of the calling folder, so that they start under Wine straight
+# from the build tree. Called at the end of every folder's CMakeLists.txt that adds programs or
+# DLLs; does nothing outside Windows. One custom target for the folder, run on every build once
+# everything of the folder is linked, so that a copy never lags behind a DLL that was relinked
+# while the program that uses it was not.
+#
+# Rule: one copy step per folder. Steps that copy into the same folder may run at once, and a copy
+# onto a file that another copy is writing fails; so a folder's copies are made by its one target,
+# never by one per program.
+function(quorlongcnn_copy_runtime_dlls)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_property(_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(_programs "")
+  set(_dlls "")
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    # A DLL needs copies only of runtime DLLs, which the Visual C++ flavour leaves to the host; so
+    # does a program that links none of our libraries (it links only the system's).
+    set(_links_ours OFF)
+    get_target_property(_linked ${_target} LINK_LIBRARIES)
+    foreach(_library IN LISTS _linked)
+      if(TARGET "${_library}")
+        set(_links_ours ON)
+      endif()
+    endforeach()
+    if((_type STREQUAL "EXECUTABLE" AND (_links_ours OR QUORLONGCNN_RUNTIME_DLLS)) OR
+       (_type STREQUAL "SHARED_LIBRARY" AND QUORLONGCNN_RUNTIME_DLLS))
+      get_target_property(_output_dir ${_target} RUNTIME_OUTPUT_DIRECTORY)
+      if(_output_dir)
+        message(FATAL_ERROR "${_target} has a RUNTIME_OUTPUT_DIRECTORY of its own, which the copy "
+                            "step of ${CMAKE_CURRENT_SOURCE_DIR} does not copy into")
+      endif()
+      list(APPEND _programs ${_target})
+      list(APPEND _dlls "$<TARGET_RUNTIME_DLLS:${_target}>")
+    endif()
+  endforeach()
+  if(_programs)
+    file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(MAKE_C_IDENTIFIER "quorlongcnn_${_folder}_runtime_dlls" _name)
+    add_custom_target(${_name} ALL
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              "$<REMOVE_DUPLICATES:${QUORLONGCNN_RUNTIME_DLLS};${_dlls}>" "${CMAKE_CURRENT_BINARY_DIR}"
+      COMMAND_EXPAND_LISTS
+      VERBATIM)
+    add_dependencies(${_name} ${_programs})
+  endif()
+endfunction()
+
 if(NOT WIN32)
   return()
 endif()
@@ -81,37 +132,3 @@ else()
     unset(CMAKE_COMPILE_WARNING_AS_ERROR)
   endif()
 endif()
-
-# Every program and DLL of our project, in every directory, gets the runtime DLLs and the DLLs it
-# links copied beside it. A custom target of its own does it on every build, so a copy never lags
-# behind a DLL that was relinked while the program that uses it was not.
-function(quorlongcnn_copy_runtime_dlls directory)
-  get_property(_targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(_target IN LISTS _targets)
-    get_target_property(_type ${_target} TYPE)
-    # A DLL needs copies only of runtime DLLs, which the Visual C++ flavour leaves to the host; so
-    # does a program that links none of our libraries (it links only the system's).
-    set(_links_ours OFF)
-    get_target_property(_linked ${_target} LINK_LIBRARIES)
-    foreach(_library IN LISTS _linked)
-      if(TARGET "${_library}")
-        set(_links_ours ON)
-      endif()
-    endforeach()
-    if((_type STREQUAL "EXECUTABLE" AND (_links_ours OR QUORLONGCNN_RUNTIME_DLLS)) OR
-       (_type STREQUAL "SHARED_LIBRARY" AND QUORLONGCNN_RUNTIME_DLLS))
-      add_custom_target(${_target}_runtime_dlls ALL
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORLONGCNN_RUNTIME_DLLS}
-                $<TARGET_RUNTIME_DLLS:${_target}> $<TARGET_FILE_DIR:${_target}>
-        COMMAND_EXPAND_LISTS
-        VERBATIM)
-      add_dependencies(${_target}_runtime_dlls ${_target})
-    endif()
-  endforeach()
-  get_property(_subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-  foreach(_subdirectory IN LISTS _subdirectories)
-    quorlongcnn_copy_runtime_dlls("${_subdirectory}")
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}"
-               CALL quorlongcnn_copy_runtime_dlls "${PROJECT_SOURCE_DIR}")

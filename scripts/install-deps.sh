@@ -25,7 +25,15 @@ if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
   ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${as_root[@]}" dpkg --add-architecture i386
 fi
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-  "${missing[@]}"
+# apt's own output (hundreds of lines of unpacking and set-up) goes to a log, shown only when apt
+# fails; what it did is one line.
+log="$(mktemp -d)/apt.log"
+if ! { "${as_root[@]}" apt-get update -qq &&
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log"
+  echo "install-deps.sh: apt-get could not install ${missing[*]} (its output above, also in $log)" >&2
+  exit 1
+fi
+echo "install-deps.sh: $(grep -c '^Setting up ' "$log" || true) packages installed or upgraded for" \
+  "${missing[*]} (apt's output: $log)"

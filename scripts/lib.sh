@@ -1,10 +1,20 @@
 # Sourced by the stages and scripts: what each of them would otherwise write out again. The
-# parallel jobs, the "libraries only, Release" configure, a copy of the sources, and the Windows
-# rows, which are the configure presets of CMakePresets.json that name a row (QUORLONGCNN_ROW).
+# parallel jobs, the "libraries only, Release" configure, a copy of the sources, the Windows rows,
+# which are the configure presets of CMakePresets.json that name a row (QUORLONGCNN_ROW), and a
+# failed command named in the script's last lines.
 #
 # Rule: a stage that needs a fact of a Windows flavour or architecture reads it from its row
 # (read_row); it never names a flavour's toolchain, preset or records folder itself.
 quorlongcnn_sources="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# A script that stops on a failed command says which one, as its last lines: the command, where it
+# stands, and its exit status, from the innermost function out. Without it the last line of a
+# failed stage is whatever its last command printed, which may not be about the failure at all.
+set -o errtrace
+trap 'quorlongcnn_failed $? "$BASH_COMMAND" "$LINENO" "${BASH_SOURCE[0]}"' ERR
+quorlongcnn_failed() {
+  echo "${0##*/}: failed (exit $1): $2, line $3 of ${4#"$quorlongcnn_sources"/}" >&2
+}
 jobs="${QUORLONGCNN_JOBS:-$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 
@@ -68,46 +78,36 @@ compiler_of() {
     head -n 1
 }
 
-# run_rows [--builds] FUNCTION [FLAVOUR]: FUNCTION once for every row (of FLAVOUR only, when
-# given), with the row's read_row fields set, the rows side by side: configures, links and Wine
-# programs' starts keep one core busy each, so overlapping rows fill the cores (measured on two
-# cores: the host recipe took 84 s row after row, 48 s side by side). --builds: the rows are mostly
-# compiling, and run at most half the jobs at once (one at a time on two cores), since more
-# compilers than cores crowd each other out (four Windows suite builds side by side took 9% longer
-# than one after the other). Each row's output is shown in row order once all have ended; a row
-# that fails fails the call, after every row's output is shown.
-run_rows() {
-  local at_once="${#windows_rows[@]}"
-  if [ "$1" = --builds ]; then
-    at_once=$((jobs / 2 > 1 ? jobs / 2 : 1))
-    shift
-  fi
-  local function="$1" flavour="${2:-}" line out name status=0 ended names=()
-  local -A row_of=()
-  out="$(mktemp -d)"
-  # row_ended: waits for one running row to end, and notes it in its output if it failed.
-  row_ended() {
-    local row_status=0
-    wait -n -p ended "${!row_of[@]}" || row_status=$?
-    if [ "$row_status" != 0 ]; then
-      echo "${row_of[$ended]}: failed (its output is above)" >>"$out/${row_of[$ended]}"
-      status=1
-    fi
-    unset "row_of[$ended]"
-  }
-  for line in "${windows_rows[@]}"; do
-    read_row "$line"
-    [ -z "$flavour" ] || [ "$row_flavour" = "$flavour" ] || continue
-    while [ "${#row_of[@]}" -ge "$at_once" ]; do row_ended; done
-    ("$function") >"$out/$row" 2>&1 &
-    row_of[$!]="$row"
+# rows_to_run [ROW]: the entries of windows_rows that a stage run with ROW (or with none: every row)
+# covers, into rows_to_run; an unknown ROW fails, naming the rows.
+rows_to_run() {
+  local entry names=()
+  rows_to_run=()
+  for entry in "${windows_rows[@]}"; do
+    read_row "$entry"
     names+=("$row")
+    [ -z "${1:-}" ] || [ "$row" = "$1" ] && rows_to_run+=("$entry")
   done
-  while [ "${#row_of[@]}" -gt 0 ]; do row_ended; done
-  for name in "${names[@]}"; do
-    echo "--- $name"
-    cat "$out/$name"
+  if [ "${#rows_to_run[@]}" = 0 ]; then
+    echo "no Windows row $1; the rows: ${names[*]}" >&2
+    return 1
+  fi
+}
+
+# first_of_flavour: whether the current row (read_row) is the first row of its flavour, the one
+# that runs what a flavour checks once.
+first_of_flavour() {
+  local entry flavour="$row_flavour" current="$row" first=""
+  for entry in "${windows_rows[@]}"; do
+    read_row "$entry"
+    if [ "$row_flavour" = "$flavour" ]; then
+      first="$row"
+      break
+    fi
   done
-  rm -rf "$out"
-  return "$status"
+  for entry in "${windows_rows[@]}"; do
+    read_row "$entry"
+    [ "$row" = "$current" ] && break
+  done
+  [ "$first" = "$current" ]
 }

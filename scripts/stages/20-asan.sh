@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
-bash scripts/build-preset.sh asan
-ctest --preset asan -j "$jobs"
+# The preset's workflow: configure, build, and its tests.
+bash scripts/build-preset.sh --workflow asan

@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
-bash scripts/build-preset.sh relwithdebinfo
-ctest --preset relwithdebinfo -j "$jobs"
+# The preset's workflow: configure, build, and its tests.
+bash scripts/build-preset.sh --workflow relwithdebinfo
 # A user's RelWithDebInfo build keeps its debug information, in the build and in the install; its
 # archive ships it apart.
 bash scripts/check-symbols.sh build/relwithdebinfo

@@ -8,6 +8,10 @@ bash scripts/build-preset.sh default
 suppressions="$PWD/tests/valgrind.supp"
 cd build/default
 rm -f Testing/Temporary/MemoryChecker.*.log
+# ctest -T reads its dashboard settings from this file, and says so twice when there is none; the
+# build has no dashboard, so it holds only the two folders, and the memory checker's settings come
+# on the command line.
+printf 'SourceDirectory: %s\nBuildDirectory: %s\n' "$(cd ../.. && pwd)" "$PWD" >DartConfiguration.tcl
 # A program that replaces operator new (the allocation-failure test) keeps its own: memcheck still
 # sees every block, through the malloc underneath. Tests that are scripts are followed into the
 # programs they start (the sample host's runs), but not into the system's tools. The suppressions

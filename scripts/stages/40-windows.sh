@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Every Windows row (the row presets of CMakePresets.json) in turn: its preset cross-built (Debug), its whole
-# suite with its records (the DLLs' tables and the layout table against abi/ROW/) run by ctest
-# under Wine (one session for every row, in the presets' prefix), then what its flavour checks
-# after the suite. Last, for the
-# first row of each flavour, what the flavour checks once.
+# 40-windows.sh [ROW]: every Windows row (the row presets of CMakePresets.json) in turn, or the one
+# named: its preset cross-built (Debug), its whole suite with its records (the DLLs' tables and the
+# layout table against abi/ROW/) run by ctest under Wine (in the presets' prefix), then what its
+# flavour checks after the suite; and for the first row of each flavour, what the flavour checks
+# once. Each row writes only build/PRESET and folders named after it, so that the stages' graph
+# runs the rows side by side.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
@@ -97,23 +98,17 @@ once_msvc() {
   echo "a user's CMAKE_MSVC_RUNTIME_LIBRARY stands: /MDd in every compilation"
 }
 
-# Every row's preset built and its suite run (one row at a time on a small machine); then, row by
-# row, what each flavour checks after the suite.
-suite() {
+start_wine_session
+rows_to_run "${1:-}"
+for entry in "${rows_to_run[@]}"; do
+  read_row "$entry"
+  echo "--- $row: preset $row_preset, its suite, then what its flavour checks"
   bash scripts/build-preset.sh "$row_preset"
   ctest --preset "$row_preset"
-}
-start_wine_session
-run_rows --builds suite
-declare -A flavour_seen=()
-for line in "${windows_rows[@]}"; do
-  read_row "$line"
-  echo "--- $row: after its suite"
   if declare -F "after_tests_$row_flavour" >/dev/null; then
     "after_tests_$row_flavour"
   fi
-  if [ -z "${flavour_seen[$row_flavour]:-}" ] && declare -F "once_$row_flavour" >/dev/null; then
+  if first_of_flavour && declare -F "once_$row_flavour" >/dev/null; then
     "once_$row_flavour"
   fi
-  flavour_seen[$row_flavour]=1
 done

@@ -133,7 +133,8 @@ if [ "$warnings" = 0 ]; then
   exit 1
 fi
 "$work/add_subdirectory/warned/my_host" >/dev/null 2>&1
-echo "README install: a plain build with $warnings warnings in our sources built and ran"
+echo "README install, trial of a newer compiler's warnings: a plain build with -Wpadded, which" \
+  "warns $warnings times about our sources, still built and ran"
 
 # The README's prerequisites: without GoogleTest a default configure stops with a message that
 # names the packages and the option that does without it, and with that option it configures (the
@@ -151,7 +152,8 @@ for expected in 'libgtest-dev libgmock-dev' "${without_options[*]}"; do
 done
 grep -qF -- "\`${without_options[*]}\`" README.md
 rm -rf "$work/no-gtest"
-cmake -S . -B "$work/no-gtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+# With both off nothing looks for GoogleTest, and cmake would warn that the variable went unused.
+cmake -S . -B "$work/no-gtest" -G Ninja --no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   "${without_options[@]}" >/dev/null
 echo "README prerequisites: without GoogleTest the configure names what to install or switch off"
 rm -rf "$work"

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# The installed package with its test kit, cross-built for every Windows row whose flavour builds
-# the kit (mingw-w64: the Visual C++ stand-in runtime has no GoogleTest; its archive's consumer is
-# checked in 76-windows-host.sh): GoogleTest built for the target from Debian's googletest sources
+# 75-consumer-windows.sh [ROW]: the installed package with its test kit, cross-built for every
+# Windows row whose flavour builds the kit (mingw-w64: the Visual C++ stand-in runtime has no
+# GoogleTest; its archive's consumer is checked in 76-windows-host.sh): GoogleTest built for the target from Debian's googletest sources
 # and our Release build installed into one temporary prefix, then the out-of-tree consumer
 # (examples/consumer, with its client test) built against that prefix alone and its tests run
-# under Wine; the rows side by side.
+# under Wine; the row named only, when one is (the stages' graph runs the rows side by side).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 source scripts/wine-session.sh
 start_wine_session
 work="$(mktemp -d)"
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_wine_session; rm -rf "$work"' EXIT
 
 consume() {
   prefix="$work/$row/prefix"
@@ -42,4 +42,13 @@ consume() {
     ctest --test-dir "$work/$row/consumer" --output-on-failure
   echo "$row: the installed package and its test kit, consumed under Wine"
 }
-run_rows consume mingw
+rows_to_run "${1:-}"
+for entry in "${rows_to_run[@]}"; do
+  read_row "$entry"
+  if [ "$row_flavour" = mingw ]; then
+    consume
+  elif [ -n "${1:-}" ]; then
+    echo "$row: its flavour builds no test kit; its archive's consumer is checked in 76-windows-host.sh" >&2
+    exit 1
+  fi
+done

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# A Windows host team's recipe (docs/windows-host.md), every block run as it stands there, for
-# every Windows row (the row presets of CMakePresets.json): the Release install and its archive, the archive
+# 76-windows-host.sh [ROW]: a Windows host team's recipe (docs/windows-host.md), every block run as
+# it stands there, for every Windows row (the row presets of CMakePresets.json) in turn, or for the
+# one named; each row in a scratch tree of its own, build/windows-host/ROW, so that the stages'
+# graph runs the rows side by side: the Release install and its archive, the archive
 # unpacked and used as a host team would (scripts/check-archive.sh: the one place where a Windows
 # archive is checked), then the team's own program (the front page's CMakeLists.txt) found through
 # CMAKE_PREFIX_PATH, built and run under Wine with the prefix's DLLs beside it: our
 # host-and-client program, and the host guide's smallest host (with the page's raised log level in
 # the Visual C++ check flavour, which aborts without it). /src/quorlongcnn and the /opt prefixes
-# become folders of a scratch tree. A row that the page does not show yet follows the blocks of
-# its flavour's first row, with that row's preset, toolchain file, build folder and prefix replaced
-# by its own, as a host team would for a new architecture.
+# become folders of the row's scratch tree. A row that the page does not show yet follows the blocks
+# of its flavour's first row, with that row's preset, toolchain file, build folder and prefix
+# replaced by its own, as a host team would for a new architecture.
 # Then the archive names of the builds that CI does not install: a Debug build's archive never
 # takes the Release archive's name.
 set -euo pipefail
@@ -18,20 +20,13 @@ source scripts/page-blocks.sh
 source scripts/smallest-host.sh
 source scripts/wine-session.sh
 page=docs/windows-host.md
-page_work="$PWD/build/windows-host"
-rm -rf "$page_work"
-mkdir -p "$page_work"
 # The longer page names first, so that /opt/quorlongcnn-mingw-x64 is not taken for
 # /opt/quorlongcnn-mingw followed by -x64.
-page_paths=("/src/quorlongcnn=$page_work/src")
-while read -r _ name; do
-  page_paths+=("/opt/quorlongcnn-$name=$page_work/opt-$name")
-done < <(for line in "${windows_rows[@]}"; do
+mapfile -t page_names < <(for line in "${windows_rows[@]}"; do
   read_row "$line"
   echo "${#row_page} $row_page"
-done | sort -rn)
+done | sort -rn | cut -d' ' -f2)
 version="$(head -n 1 VERSION)"
-start_wine_session
 
 # The host program of each flavour: its source, the files beside it, and the line that says it
 # passed. The Visual C++ one needs none of the C++ library's compiled streams, which the stand-in
@@ -51,7 +46,7 @@ consumer_msvc=()
 # row_block NAME: the file of the page's block ROW_PAGE-NAME for the current row, or of the block
 # of the flavour's first row with that row's names replaced by this row's (template_* below).
 row_block() {
-  if grep -qxF "<!-- begin $row_page-$1 -->" "$page"; then
+  if grep -qxF "<!-- begin $row_page-$1 -->" "$page_sources/$page"; then
     page_block "$page" "$row_page-$1"
     return
   fi
@@ -103,7 +98,6 @@ after_archive() {
 after_hosts_msvc() {
   local unraised="$page_work/$row_page-unraised-host" block
   smallest_host_project "$unraised"
-  # The block is taken out here: the page's path is relative to the sources, not to the project.
   block="$(row_block host)"
   if (cd "$unraised" && bash "$block") >"$unraised.log" 2>&1; then
     echo "$page: the $row host ran without the raised log level; the page's limit is wrong" >&2
@@ -173,21 +167,19 @@ recipe() {
   fi
 }
 
-# The Debug build of the row's preset names its archive apart: the preset's own folder, which
-# 40-windows.sh built, configured again (or for the first time, when this stage runs alone).
+# The Debug build of the row's preset names its archive apart: the preset configured in a folder of
+# the row's scratch tree (its own folder is 40-windows.sh's, which may be running its suite).
 debug_archive_name() {
   local name
-  cmake --preset "$row_preset" >/dev/null
+  cmake --preset "$row_preset" -B "$page_work/debug-preset" >/dev/null
   name="$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' \
-    "build/$row_preset/CPackConfig.cmake")"
+    "$page_work/debug-preset/CPackConfig.cmake")"
   case "$name" in
     *-debug) echo "preset $row_preset: archive $name" ;;
     *) echo "preset $row_preset (Debug) names its archive $name, like a Release build's" >&2; exit 1 ;;
   esac
 }
 
-copy_sources "$page_work/src"
-guide_output="$(page_block docs/host-guide.md smallest-host-output)"
 # The first row of each flavour: its blocks stand in for a row that the page does not show, and
 # the flavour's once_ check runs with it.
 declare -A first_rows=() template_pages=() template_toolchains=() template_presets=()
@@ -198,6 +190,21 @@ for line in "${windows_rows[@]}"; do
     template_toolchains[$row_flavour]="$row_toolchain" template_presets[$row_flavour]="$row_preset"
   fi
 done
-run_rows recipe
-run_rows debug_archive_name
-rm -rf "$page_work"
+start_wine_session
+rows_to_run "${1:-}"
+for entry in "${rows_to_run[@]}"; do
+  read_row "$entry"
+  echo "--- $row: the recipe as docs/windows-host.md shows it for $row_page"
+  page_work="$PWD/build/windows-host/$row"
+  rm -rf "$page_work"
+  mkdir -p "$page_work"
+  page_paths=("/src/quorlongcnn=$page_work/src")
+  for name in "${page_names[@]}"; do
+    page_paths+=("/opt/quorlongcnn-$name=$page_work/opt-$name")
+  done
+  copy_sources "$page_work/src"
+  guide_output="$(page_block docs/host-guide.md smallest-host-output)"
+  recipe
+  debug_archive_name
+  rm -rf "$page_work"
+done
