@@ -13,6 +13,18 @@
 # Each is also tried where it must fail: gdb and llvm-symbolizer without the symbols, and
 # debuginfod-find for a build id that the server does not hold.
 set -euo pipefail
+# debuginfod listens on every interface of the machine (it takes a port, not an address): for the
+# elf check the script runs in a network namespace of its own, whose only interface is its own
+# loopback, so that the server is reachable on 127.0.0.1 alone. Where the system allows no such
+# namespace, the server runs as it is, for the few seconds of the check, and the script says so.
+if [ "$1" = elf ] && [ -z "${QUORLONGCNN_PRIVATE_NETWORK:-}" ]; then
+  if unshare --user --map-root-user --net true 2>/dev/null; then
+    exec env QUORLONGCNN_PRIVATE_NETWORK=1 unshare --user --map-root-user --net \
+      bash -c 'ip link set lo up && exec bash "$@"' bash "$0" "$@"
+  fi
+  echo "check-debuggers.sh: no private network namespace here; debuginfod listens on every" \
+    "interface while the check runs" >&2
+fi
 kind="$1"
 library="$(realpath "$2")"
 symbols="$(realpath "$3")"
@@ -72,6 +84,12 @@ if [ "$kind" = elf ]; then
   debug_file="$symbols/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
   [ -n "$build_id" ] && [ -f "$debug_file" ] ||
     { fail "no debug file filed under its build id '$build_id'"; exit 1; }
+  if [ -n "${QUORLONGCNN_PRIVATE_NETWORK:-}" ]; then
+    interfaces="$(ip -brief link | cut -d' ' -f1 | tr '\n' ' ')"
+    [ "$interfaces" = "lo " ] ||
+      { fail "the private network namespace has interfaces besides lo: $interfaces"; exit 1; }
+    echo "debuginfod in a network namespace of its own: its one interface is lo"
+  fi
   # A free port: another debuginfod (another build's check) may be listening on one.
   for _ in 1 2 3 4 5; do
     port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
