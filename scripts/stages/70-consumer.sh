@@ -74,16 +74,24 @@ mkdir -p "$page_work/kit-test"
 cp examples/consumer/client_test.cpp examples/consumer/relay_client.h "$page_work/kit-test/"
 run_page_block docs/test-kit.md pkg-config-test "$page_work/kit-test"
 grep -q 'PASSED' "$page_work/pkg-config-test.log"
+# page_cmake_project PROJECT BLOCK PREFIX FILE...: the CMake lines of docs/test-kit.md's block
+# BLOCK as project PROJECT of its own, in $page_work/BLOCK with FILE... beside them, configured
+# against the install in PREFIX and built in its build/.
+page_cmake_project() {
+  local project="$1" block="$2" install="$3" folder="$page_work/$2"
+  shift 3
+  mkdir -p "$folder"
+  cp "$@" "$folder/"
+  {
+    printf 'cmake_minimum_required(VERSION 3.25)\nproject(%s LANGUAGES CXX)\n' "$project"
+    cat "$(page_block docs/test-kit.md "$block")"
+  } >"$folder/CMakeLists.txt"
+  cmake -S "$folder" -B "$folder/build" -G Ninja -DCMAKE_PREFIX_PATH="$install" >/dev/null
+  cmake --build "$folder/build" >/dev/null
+}
 # The kit test's CMake lines of docs/test-kit.md, in a project of their own.
-mkdir -p "$page_work/kit-cmake"
-cp examples/consumer/client_test.cpp examples/consumer/relay_client.h "$page_work/kit-cmake/"
-{
-  printf 'cmake_minimum_required(VERSION 3.25)\nproject(kit_test LANGUAGES CXX)\n'
-  cat "$(page_block docs/test-kit.md kit-cmake)"
-} >"$page_work/kit-cmake/CMakeLists.txt"
-cmake -S "$page_work/kit-cmake" -B "$page_work/kit-cmake/build" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$page_work/kit-cmake/build" >/dev/null
+page_cmake_project kit_test kit-cmake "$prefix" examples/consumer/client_test.cpp \
+  examples/consumer/relay_client.h
 "$page_work/kit-cmake/build/client_test" --gtest_brief=1
 
 # The kit's fakes alone, from an install made where the build finds no GoogleTest: its configure
@@ -105,17 +113,11 @@ for absent in include/testing_kit/mocks.h include/testing_kit/fake_host_fixture.
     { echo "the install without GoogleTest holds $absent" >&2; exit 1; }
 done
 page_paths=("/opt/quorlongcnn=$nogtest_prefix")
-mkdir -p "$page_work/fakes-cmake" "$page_work/fakes-pc"
-cp examples/consumer/fakes_check.cpp examples/consumer/relay_client.h "$page_work/fakes-cmake/"
-cp examples/consumer/fakes_check.cpp examples/consumer/relay_client.h "$page_work/fakes-pc/"
-{
-  printf 'cmake_minimum_required(VERSION 3.25)\nproject(fakes_check LANGUAGES CXX)\n'
-  cat "$(page_block docs/test-kit.md fakes-cmake)"
-} >"$page_work/fakes-cmake/CMakeLists.txt"
-cmake -S "$page_work/fakes-cmake" -B "$page_work/fakes-cmake/build" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$nogtest_prefix" >/dev/null
-cmake --build "$page_work/fakes-cmake/build" >/dev/null
+page_cmake_project fakes_check fakes-cmake "$nogtest_prefix" examples/consumer/fakes_check.cpp \
+  examples/consumer/relay_client.h
 "$page_work/fakes-cmake/build/fakes_check"
+mkdir -p "$page_work/fakes-pc"
+cp examples/consumer/fakes_check.cpp examples/consumer/relay_client.h "$page_work/fakes-pc/"
 run_page_block docs/test-kit.md pkg-config-fakes "$page_work/fakes-pc"
 grep -q 'fakes check: passed' "$page_work/pkg-config-fakes.log"
 # What the compiler read for each object, as Ninja recorded it: no GoogleTest or GoogleMock header,
